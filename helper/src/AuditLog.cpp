@@ -16,24 +16,6 @@ namespace helper {
 namespace {
 
 constexpr double kRefusalInterval = 1.0; // seconds between two refusal lines of one uid
-constexpr int kOpenFlags = O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-
-void makeParentFolders(const std::string& path)
-{
-    for (auto slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        ::mkdir(path.substr(0, slash).c_str(), 0755);
-}
-
-int openLog(const std::string& path)
-{
-    int fd = ::open(path.c_str(), kOpenFlags, 0640);
-    if (fd < 0 && errno == ENOENT) {
-        makeParentFolders(path);
-        fd = ::open(path.c_str(), kOpenFlags, 0640);
-    }
-    return fd;
-}
-
 // Characters that line splitters other than ours take for line ends (NEL, LINE SEPARATOR, PARAGRAPH
 // SEPARATOR), and DEL, which a terminal does not show: the log writes them escaped, as the serialiser
 // writes the other control characters, so one record is always one line however it is read.
@@ -127,6 +109,7 @@ AuditLog::AuditLog(std::string path, std::uint64_t maxBytes, Clock clock, std::u
     , m_maxBytes(maxBytes)
     , m_clock(clock ? std::move(clock) : Clock(&RateLimiter::monotonicSeconds))
     , m_bytesPerMinute(bytesPerMinute)
+    , m_file(m_path, maxBytes)
 {
 }
 
@@ -243,30 +226,7 @@ void AuditLog::write(const std::string& record)
 void AuditLog::append(const std::string& line)
 {
     std::lock_guard lock(m_mutex);
-    int fd = openLog(m_path);
-    if (fd < 0)
-        return;
-    struct stat st
-    {
-    };
-    if (::fstat(fd, &st) == 0 && st.st_size > 0 && std::uint64_t(st.st_size) + line.size() > m_maxBytes) {
-        ::close(fd);
-        if (::rename(m_path.c_str(), (m_path + ".1").c_str()) != 0)
-            return;
-        fd = openLog(m_path);
-        if (fd < 0)
-            return;
-    }
-    std::size_t written = 0;
-    while (written < line.size()) {
-        const ssize_t n = ::write(fd, line.data() + written, line.size() - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        written += std::size_t(n);
-    }
-    ::close(fd);
+    m_file.append(line);
 }
 
 } // namespace helper

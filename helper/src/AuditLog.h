@@ -1,5 +1,6 @@
 #pragma once
 
+#include "helper/src/AuditLogFile.h"
 #include "helper/src/RateLimiter.h"
 
 #include <nlohmann/json.hpp>
@@ -25,11 +26,11 @@ struct AuditCaller
     std::string executable;
 };
 
-// The helper's trail: one compact JSON object per line. The file is opened for each line with
-// O_APPEND and without following a symlink, and each line goes out in one write under one lock, so
-// lines of concurrent connections never interleave. It is kept to `maxBytes`: a line that would
-// take it past that first moves it to "<path>.1", replacing the older one. Failures are swallowed:
-// a lost line never changes a request's reply.
+// The helper's trail: one compact JSON object per line. The file is opened once, as the log is made
+// (AuditLogFile), with O_APPEND and without following a symlink, and each line goes out in one write
+// under one lock, so lines of concurrent connections never interleave. It is kept to `maxBytes`: a line
+// that would take it past that first moves it to "<path>.1", replacing the older one. Failures are
+// swallowed: a lost line never changes a request's reply.
 //
 // No caller can push the others' records out quickly: every text a caller controls (its program's
 // path, a process name) is cut to kMaxFieldBytes as written, ending in kCutMark, and each uid may
@@ -89,6 +90,7 @@ private:
     Clock m_clock;
     std::uint64_t m_bytesPerMinute;
     std::mutex m_mutex; // the file
+    AuditLogFile m_file;
     std::mutex m_sharesMutex;
     std::map<std::int64_t, Share> m_shares; // by the uid a line is charged to
 };

@@ -595,9 +595,14 @@ TEST_F(HelperServerTest, ConnectionWithARequestInFlightIsNotEvicted)
         GTEST_SKIP() << "needs root to connect under another account";
     ::chmod(m_dir.path().toLocal8Bit().constData(), 0755);
     m_config.maxConnections = 1;
-    // The audit line of the stop, written after the signal and before the reply, waits for a reader.
+    // The audit log is a pipe kept full: the audit line of the stop, written after the signal and before the
+    // reply, waits until it is read.
     std::filesystem::create_directories(std::filesystem::path(m_config.auditLogPath).parent_path());
     ASSERT_EQ(::mkfifo(m_config.auditLogPath.c_str(), 0600), 0);
+    const platform::UniqueFd reader(::open(m_config.auditLogPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const platform::UniqueFd filler(::open(m_config.auditLogPath.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+    const std::string block(4096, 'x');
+    while (::write(filler.get(), block.data(), block.size()) > 0) { }
     start();
     SleepingChild child;
     RawClient client(m_config.socketPath);
@@ -606,7 +611,8 @@ TEST_F(HelperServerTest, ConnectionWithARequestInFlightIsNotEvicted)
 
     // Another user finds the table full, with no idle connection to take the place of.
     EXPECT_EQ(replyAsUid(65534, opRequest(2, HelperOp::getVersion)), "");
-    const platform::UniqueFd reader(::open(m_config.auditLogPath.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    char drained[4096];
+    while (::read(reader.get(), drained, sizeof drained) > 0) { }
     const auto reply = client.reply();
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->id, 1);
