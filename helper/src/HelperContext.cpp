@@ -55,6 +55,10 @@ HelperContext::HelperContext(HelperConfig config)
 {
     if (!m_config.sessions)
         m_config.sessions = std::make_shared<platform::LogindSessions>();
+    // Opened now, while the helper may still open files for writing.
+    m_dropCaches.reset(::open(m_config.dropCachesPath.c_str(), O_WRONLY | O_CLOEXEC));
+    if (!m_dropCaches.valid())
+        m_dropCachesError = errno;
     m_suspended.load();
     adoptStoredCallers();
 }
@@ -198,10 +202,30 @@ void HelperContext::releaseSlowPlace(uid_t uid)
 
 platform::Result<platform::ChildOutcome> HelperContext::runIndexer(bool off) const
 {
+    if (m_indexerAgent)
+        return m_indexerAgent->run(off);
     std::vector<std::string> arguments {off ? "stop" : "start"};
     for (const auto& timer : m_indexerTimers)
         arguments.push_back(timer);
     return platform::runChildProcess(m_config.indexerTool, arguments);
+}
+
+int HelperContext::startIndexerAgent(const std::string& helperProgram)
+{
+    m_indexerAgent = IndexerAgent::start(helperProgram, m_config.indexerTool, m_indexerTimers);
+    return m_indexerAgent ? 0 : errno;
+}
+
+int HelperContext::dropCaches() const
+{
+    if (!m_dropCaches.valid())
+        return m_dropCachesError;
+    ::sync();
+    // At the start each time: the kernel ignores a sysctl written past it.
+    const ssize_t written = ::pwrite(m_dropCaches.get(), "1", 1, 0);
+    if (written == 1)
+        return 0;
+    return written < 0 ? errno : EIO;
 }
 
 HelperContext::Resumed HelperContext::resumeSuspended()

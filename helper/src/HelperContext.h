@@ -3,8 +3,10 @@
 #include "helper/src/AuditLog.h"
 #include "helper/src/CallerWatch.h"
 #include "helper/src/HelperConfig.h"
+#include "helper/src/IndexerAgent.h"
 #include "helper/src/RateLimiter.h"
 #include "helper/src/SuspendedProcesses.h"
+#include "platform/io/UniqueFd.h"
 #include "platform/ipc/DomainError.h"
 #include "platform/ipc/HelperProtocol.h"
 #include "platform/proc/ProcessTable.h"
@@ -50,8 +52,15 @@ public:
     bool claimSlowPlace(uid_t uid);
     void releaseSlowPlace(uid_t uid);
 
-    // Stops (`off`) or starts the indexer timers with the system's service manager.
+    // Stops (`off`) or starts the indexer timers with the system's service manager: through the indexer
+    // switch once startIndexerAgent() has started it, else with the tool itself.
     platform::Result<platform::ChildOutcome> runIndexer(bool off) const;
+    // Starts the indexer switch, which must be done before the helper confines itself (it can no longer
+    // reach systemd then). `helperProgram` is the helper's own executable. 0, or the errno of the start.
+    int startIndexerAgent(const std::string& helperProgram);
+    // Drops the clean page cache through drop_caches, opened as the context was made: 0, or the errno of
+    // that open or of the write.
+    int dropCaches() const;
     // Resumes every process the helper stopped and still the same process, and the indexer if the
     // helper paused it; each with an audit line. For the helper's stop and for package removal.
     // What could not be resumed stays listed for a later helper.
@@ -108,6 +117,9 @@ private:
     SuspendedProcesses m_suspended;
     pid_t m_selfPid;
     std::vector<std::string> m_indexerTimers;
+    std::unique_ptr<IndexerAgent> m_indexerAgent;
+    platform::UniqueFd m_dropCaches;
+    int m_dropCachesError = 0;
 
     std::mutex m_limitsMutex;
     std::map<uid_t, std::unique_ptr<RateLimiter>> m_signalLimits;

@@ -449,17 +449,7 @@ HelperReply HelperImplementation::powerMetrics(std::int64_t id)
 
 HelperReply HelperImplementation::purgeMemory(std::int64_t id)
 {
-    ::sync();
-    int error = 0;
-    const int fd = ::open(m_context.config().dropCachesPath.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = errno;
-    } else {
-        const ssize_t written = ::write(fd, "1", 1);
-        if (written != 1)
-            error = written < 0 ? errno : EIO;
-        ::close(fd);
-    }
+    const int error = m_context.dropCaches();
     m_context.audit().log("purge_memory", std::nullopt, "", error == 0, m_auditCaller);
     return error == 0 ? platform::successReply(id) : platform::failureReply(id, platform::posixError(error));
 }
