@@ -1,12 +1,18 @@
+#include "helper/src/Confinement.h"
 #include "helper/src/HelperServer.h"
+#include "helper/src/IndexerAgent.h"
 
 #include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <pthread.h>
+#include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -60,6 +66,27 @@ int resumeSuspended()
     return reportExit(context, "resumed", resumed);
 }
 
+// The helper's own executable, for the indexer switch it starts.
+std::string ownProgram()
+{
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    return n > 0 ? std::string(path, std::size_t(n)) : std::string("/proc/self/exe");
+}
+
+// Everything the helper writes is open now (its list, its audit log, drop_caches) and the indexer
+// switch runs apart: from here on the helper, and all it starts, can write nothing else.
+bool confineForServing(helper::HelperContext& context)
+{
+    if (const int error = context.startIndexerAgent(ownProgram()); error != 0)
+        std::fprintf(stderr, "QuorvaneHelper cannot start its indexer switch: %s\n", std::strerror(error));
+    if (const int error = helper::confine(helper::Scope::helper); error != 0) {
+        std::fprintf(stderr, "QuorvaneHelper cannot confine itself, and serves nobody: %s\n", std::strerror(error));
+        return false;
+    }
+    return true;
+}
+
 int serve()
 {
     // SIGTERM and SIGINT are taken by one thread that stops the server; every other thread
@@ -77,6 +104,8 @@ int serve()
         std::fprintf(stderr, "QuorvaneHelper cannot listen: %s\n", listening.error().message.c_str());
         return 1;
     }
+    if (!confineForServing(server.context()))
+        return 1;
 
     std::thread([&server, stopSignals] {
         int received = 0;
@@ -101,6 +130,9 @@ int main(int argc, char** argv)
         return serve();
     if (argc == 2 && std::strcmp(argv[1], "--resume-suspended") == 0)
         return resumeSuspended();
+    // Started by the helper itself, on its socket pair, as its indexer switch.
+    if (argc >= 3 && std::strcmp(argv[1], helper::IndexerAgent::kArgument) == 0)
+        return helper::IndexerAgent::serve(STDIN_FILENO, argv[2], std::vector<std::string>(argv + 3, argv + argc));
     std::fputs(kUsage, stderr);
     return 2;
 }

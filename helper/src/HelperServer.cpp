@@ -34,6 +34,7 @@ HelperServer::~HelperServer()
     m_context.suspended().retryWhenBehind({});
     stop();
     reapConnections(true);
+    // A confined helper may not: its socket stays, refusing connections, until the next start replaces it.
     if (m_boundPath)
         ::unlink(m_context.config().socketPath.c_str());
 }

@@ -102,8 +102,7 @@ protected:
     {
         return {{"QUORVANE_HELPER_SOCKET", path("helper.sock")}, {"QUORVANE_HELPER_AUDIT_LOG", path("audit.log")},
             {"QUORVANE_HELPER_RUNTIME_DIR", path("run")},
-            {"QUORVANE_HELPER_INDEXER_TOOL",
-                writeScript(path("indexer"), "echo \"$@\" > " + path("indexer.args") + "\nexit 0")},
+            {"QUORVANE_HELPER_INDEXER_TOOL", writeScript(path("indexer"), "echo \"indexer $*\" >&2\nexit 0")},
             {"QUORVANE_HELPER_TRUSTED", "/nonexistent:" + trustedTestProgram()}};
     }
 
@@ -153,7 +152,7 @@ TEST_F(HelperDaemonTest, ServesTheSocketFromTheEnvironmentAndStopsCleanly)
     EXPECT_NE(second.stop(), 0);
 
     EXPECT_EQ(daemon.stop(), 0);
-    EXPECT_FALSE(QFile::exists(QString::fromStdString(socket)));
+    EXPECT_FALSE(RawClient(socket).connected());
 }
 
 // What the helper stopped is on disk at once, survives a crash, and is resumed when a helper stops.
@@ -184,10 +183,10 @@ TEST_F(HelperDaemonTest, StoppingResumesWhatItSuspendedEvenAfterACrash)
 
     HelperProcess again(environment());
     ASSERT_FALSE(again.banner().empty());
-    ::unlink(path("indexer.args").c_str());
     EXPECT_EQ(again.stop(), 0);
     EXPECT_TRUE(waitForState(stopped.pid(), 'S'));
-    EXPECT_EQ(readFile(path("indexer.args")).rfind("start ", 0), indexer ? 0u : std::string::npos);
+    // The indexer switch runs its tool, which writes to the helper's journal (it may write no file).
+    EXPECT_EQ(again.journal().find("indexer start ") != std::string::npos, indexer) << again.journal();
     EXPECT_EQ(storedList(), (std::pair<std::vector<helper::SuspendedProcess>, bool> {{}, false}));
 }
 
@@ -274,7 +273,7 @@ TEST_F(HelperDaemonTest, ResumeSuspendedModeAndUnknownArguments)
     EXPECT_TRUE(waitForState(listed.pid(), 'S'));
     EXPECT_TRUE(waitForState(orphaned.pid(), 'S'));
     EXPECT_EQ(processState(reused.pid()), 'T');
-    EXPECT_EQ(readFile(path("indexer.args")).rfind("start ", 0), 0u);
+    EXPECT_NE(resume.journal().find("indexer start "), std::string::npos);
     EXPECT_EQ(storedList(), (std::pair<std::vector<helper::SuspendedProcess>, bool> {{}, false}));
     EXPECT_FALSE(QFile::exists(QString::fromStdString(path("helper.sock"))));
 

@@ -1,0 +1,153 @@
+#include "helper/src/IndexerAgent.h"
+
+#include "helper/src/Confinement.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace helper {
+
+namespace {
+
+constexpr char kStop = 'S';
+constexpr char kStart = 'R';
+
+// The tool's outcome: 0 and its exit status, or the errno of a start that failed.
+struct Reply
+{
+    std::int32_t error = 0;
+    std::int32_t exitStatus = 0;
+};
+
+bool sendWhole(int fd, const void* data, std::size_t size)
+{
+    const auto* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+// False at the end of the stream or on an error.
+bool receiveWhole(int fd, void* data, std::size_t size)
+{
+    auto* bytes = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, bytes, size, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        bytes += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+} // namespace
+
+IndexerAgent::IndexerAgent(platform::UniqueFd channel, pid_t pid)
+    : m_channel(std::move(channel))
+    , m_pid(pid)
+{
+}
+
+IndexerAgent::~IndexerAgent()
+{
+    // The agent ends once its end of the pair reads the close.
+    m_channel.reset();
+    ::waitpid(m_pid, nullptr, 0);
+}
+
+std::unique_ptr<IndexerAgent> IndexerAgent::start(
+    const std::string& helperProgram, const std::string& tool, const std::vector<std::string>& timers)
+{
+    int pair[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+        return nullptr;
+    platform::UniqueFd ours(pair[0]);
+    platform::UniqueFd theirs(pair[1]);
+
+    std::vector<std::string> words {helperProgram, kArgument, tool};
+    words.insert(words.end(), timers.begin(), timers.end());
+    std::vector<char*> argv;
+    for (auto& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    const int started = ::posix_spawn(&pid, helperProgram.c_str(), &actions, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    if (started != 0) {
+        errno = started;
+        return nullptr;
+    }
+    return std::unique_ptr<IndexerAgent>(new IndexerAgent(std::move(ours), pid));
+}
+
+platform::Result<platform::ChildOutcome> IndexerAgent::run(bool off)
+{
+    std::lock_guard lock(m_mutex);
+    const char request = off ? kStop : kStart;
+    Reply reply;
+    if (!sendWhole(m_channel.get(), &request, 1) || !receiveWhole(m_channel.get(), &reply, sizeof reply))
+        return platform::DomainError {platform::kPosixErrorDomain, EPIPE,
+            "The helper's indexer switch has ended; restart the helper to use it again."};
+    if (reply.error != 0)
+        return platform::posixError(reply.error);
+    return platform::ChildOutcome {reply.exitStatus, {}};
+}
+
+int IndexerAgent::serve(int channel, const std::string& tool, const std::vector<std::string>& timers)
+{
+    // SIGTERM reaches every process of the helper's unit as it stops; the agent outlives it until the
+    // helper, which may still start the indexer again, has gone. Its tool starts with no signal blocked.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    if (const int error = confine(Scope::indexerAgent); error != 0) {
+        std::fprintf(stderr, "QuorvaneHelper's indexer switch cannot confine itself: %s\n", std::strerror(error));
+        return 1;
+    }
+    char request = 0;
+    while (receiveWhole(channel, &request, 1)) {
+        if (request != kStop && request != kStart)
+            return 1;
+        std::vector<std::string> arguments {request == kStop ? "stop" : "start"};
+        arguments.insert(arguments.end(), timers.begin(), timers.end());
+        const auto outcome = platform::runChildProcess(tool, arguments);
+        const Reply reply = outcome ? Reply {0, outcome.value().exitStatus} : Reply {outcome.error().code, 0};
+        if (!sendWhole(channel, &reply, sizeof reply))
+            break;
+    }
+    return 0;
+}
+
+} // namespace helper
