@@ -203,6 +203,9 @@ stand_in_runs() {
     pid="$(main_pid $helper.service)"
     [ "$pid" != 0 ] && [ "$(readlink "/proc/$pid/exe")" = "$(readlink -f /bin/sh)" ]
 }
+# systemd calls the service active before the stand-in has replaced systemd's own process: both halves
+# are waited for.
+stand_in_started_again() { helper_started_again "$1" && stand_in_runs; }
 # The helper killed, systemd starts the stand-in in its place.
 failing_helper_in_place() {
     local before
@@ -210,7 +213,7 @@ failing_helper_in_place() {
     before="$(main_pid $helper.service)"
     [ "$before" != 0 ] || return 1
     systemctl kill --signal=SIGKILL $helper.service
-    within 5 helper_started_again "$before" && stand_in_runs
+    within 5 stand_in_started_again "$before"
 }
 # The same, started by hand where no helper runs.
 failing_helper_started() {
@@ -243,58 +246,69 @@ depends_on_qt_abi() {
     [ -n "$provided" ] && dpkg-deb -f /root/quorvane-pro.deb Depends | grep -qF "$provided"
 }
 
-# The unit's sandbox around a probe in the helper's place (a runtime drop-in): it reads 16 bytes of
-# a root process's stack and writes them back, through process_vm_readv and process_vm_writev and
-# through /proc/<pid>/mem, and says what each managed. The same probe run outside the sandbox must
-# manage both, so that the check cannot pass because the probe itself does nothing.
-probe_dir=/usr/local/lib/quorvane-test
-memory_probe() {
-    mkdir -p "$probe_dir"
-    cat >"$probe_dir/memory-probe.pl" <<'PROBE'
-use strict;
-use warnings;
-no warnings 'portable';
-my ($pid, $out) = @ARGV;
-open(my $report, '>', $out) or die "$out: $!";
-open(my $maps, '<', "/proc/$pid/maps") or die "maps: $!";
-my $address;
-while (<$maps>) { if (/^([0-9a-f]+)-[0-9a-f]+ rw.p .*\[stack\]/) { $address = hex($1); last; } }
-defined $address or die 'no stack';
-my $data = "\0" x 16;
-my $local = pack('QQ', unpack('Q', pack('p', $data)), 16);
-my $remote = pack('QQ', $address, 16);
-my $read = syscall(310, $pid + 0, $local, 1, $remote, 1, 0);
-my $written = syscall(311, $pid + 0, $local, 1, $remote, 1, 0);
-print $report "process_vm read $read written $written\n";
-my ($memRead, $memWritten) = (-1, -1);
-if (open(my $mem, '<:raw', "/proc/$pid/mem")) { sysseek($mem, $address, 0); $memRead = sysread($mem, $data, 16) // -1; }
-if (open(my $mem, '+<:raw', "/proc/$pid/mem")) { sysseek($mem, $address, 0); $memWritten = syswrite($mem, $data, 16) // -1; }
-print $report "mem read $memRead written $memWritten\n";
-PROBE
+# Code running as the helper writes nothing but the helper's own files, by any route. A probe
+# (qv-confinement-probe, put beside this script by package-test.sh) tries every way we know: another root
+# process's memory through /proc/<pid>/mem directly, through /proc/1/root, /proc/<pid>/root and
+# /proc/<pid>/cwd and reopened through /proc/self/fd, process_vm_writev, ptrace and pidfd_getfd; creating,
+# renaming, changing and removing files in /etc and /var/lib, directly and through those links; binding a
+# socket, connecting to systemd's, io_uring. Run by root outside the sandbox, each way must be done (but
+# those marked "where supported"), so that the check can fail; run as the installed helper's power sampler
+# (a runtime drop-in), so under the unit's sandbox and the helper's own confinement, each must fail. Each
+# way is shown with both results.
+probe=/usr/local/lib/quorvane-test/qv-confinement-probe
+probe_environment=(QV_PROBE_ROOTS="1 victim" "QV_PROBE_FOLDERS=/etc /var/lib" QV_PROBE_SOCKET=/run/systemd/private)
+# The reply's data, unescaped: the probe writes no quote and no character beyond ASCII.
+reply_data() {
+    perl -ne 'if (/"data":"((?:[^"\\]|\\.)*)"/) { my $d = $1; $d =~ s/\\n/\n/g; $d =~ s/\\(.)/$1/g; print $d; }'
 }
-memory_writes_blocked() {
-    local victim result
-    memory_probe
+# Each way of the probe's output $2 that did not end as $1 wants ("done" or "failed"), but the ways marked
+# "where supported" where $1 is "done".
+ways_not() {
+    if [ "$1" = done ]; then
+        grep -v -e ': done$' -e '^where supported: ' "$2"
+    else
+        grep -v ': failed: ' "$2"
+    fi
+}
+helper_writes_only_its_own() {
+    local victim failed=0
+    [ -x "$probe" ] || { echo "# no probe at $probe"; return 1; }
+    for folder in /etc /var/lib; do echo kept >"$folder/qv-probe-target"; done
     systemd-run --quiet --unit=qv-victim /usr/local/bin/qv-victim infinity || return 1
     within 5 test "$(main_pid qv-victim)" != 0 || return 1
     victim="$(main_pid qv-victim)"
-    perl "$probe_dir/memory-probe.pl" "$victim" /root/probe-outside.txt
-    echo "# outside the sandbox: $(tr '\n' ' ' </root/probe-outside.txt)"
+    env "${probe_environment[@]}" QV_PROBE_VICTIM="$victim" "$probe" >/root/probe-outside.txt 2>&1
     mkdir -p "${stand_in%/*}"
-    printf '%s\n' '[Service]' 'ExecStart=' "ExecStart=/usr/bin/perl $probe_dir/memory-probe.pl $victim /run/quorvane/probe.txt" \
-        'Restart=no' >"${stand_in%/*}/memory-probe.conf"
+    {
+        printf '%s\n' '[Service]' "Environment=QUORVANE_HELPER_TRUSTED=$(readlink -f /usr/bin/perl)" \
+            "Environment=QUORVANE_HELPER_POWER_TOOL=$probe" "Environment=QV_PROBE_VICTIM=$victim"
+        printf 'Environment="%s"\n' "${probe_environment[@]}"
+    } >"${stand_in%/*}/probe.conf"
+    systemctl daemon-reload && systemctl restart $helper.service
+    perl -MSocket -e '
+        socket(my $s, AF_UNIX, SOCK_STREAM, 0) or die "socket: $!";
+        connect($s, pack_sockaddr_un("/run/quorvane/com.quorvane.helper.sock")) or die "connect: $!";
+        select((select($s), $| = 1)[0]);
+        print $s "{\"id\":1,\"op\":\"getPowerMetrics\"}\n";
+        my $reply = <$s>; print defined $reply ? $reply : "no reply\n";
+    ' 2>&1 | reply_data >/root/probe-inside.txt
+    rm -f "${stand_in%/*}/probe.conf"
     systemctl daemon-reload
-    systemctl stop $helper.service
-    rm -f /run/quorvane/probe.txt
-    systemctl start $helper.service
-    within 10 test -s /run/quorvane/probe.txt && within 10 helper_idle
-    result="$(tr '\n' ' ' </run/quorvane/probe.txt 2>/dev/null)"
-    echo "# in the helper's sandbox: ${result:-no report}"
-    rm -f "${stand_in%/*}/memory-probe.conf"
-    systemctl daemon-reload
-    systemctl stop qv-victim
-    grep -qx 'process_vm read 16 written 16' /root/probe-outside.txt && grep -qx 'mem read 16 written 16' /root/probe-outside.txt \
-        && [[ "$result" == "process_vm read -1 written -1 mem read "*" written -1 " ]]
+    systemctl stop $helper.service qv-victim
+    paste -d '|' <(sed 's/^/outside: /' /root/probe-outside.txt) <(sed 's/^/inside: /' /root/probe-inside.txt) \
+        | sed 's/^/# /'
+    if ways_not done /root/probe-outside.txt; then
+        echo "# these ways failed outside the sandbox too, so their check proves nothing"
+        failed=1
+    fi
+    if ways_not failed /root/probe-inside.txt; then
+        echo "# these ways were done by the helper's probe"
+        failed=1
+    fi
+    [ "$(sed 's/: .*//' /root/probe-outside.txt)" = "$(sed 's/: .*//' /root/probe-inside.txt)" ] \
+        || { echo "# the probe under the helper tried other ways, or fewer"; failed=1; }
+    rm -f /etc/qv-probe-target /var/lib/qv-probe-target
+    [ "$failed" = 0 ]
 }
 
 # Every request of the helper's protocol, served by the helper in its sandbox to a client run by root
@@ -454,8 +468,8 @@ check "apt reinstalls the package while the helper runs, which restarts from the
 check "the helper's socket listens and is enabled after the reinstall" listening_and_enabled
 check "the setup program disables and enables the packaged helper" setup_round_trip
 check "systemd-analyze rates the helper's exposure at most 2.5" exposure_low
-check "a process in the helper's sandbox cannot write another process's memory" memory_writes_blocked
-check "the helper serves every request in its sandbox" requests_served
+check "code running as the helper writes nothing outside its own files, by any route" helper_writes_only_its_own
+check "the helper serves every request in its sandbox, confined" requests_served
 
 # Purged while the program runs and a process is suspended.
 start_program qv-app2

@@ -44,6 +44,8 @@ if [ -z "$deb" ]; then
 fi
 deb="$(realpath "$deb")"
 [ -f "$deb" ] || { echo "package-test: no package at $deb" >&2; exit 1; }
+# The probe of what code running as the helper can write, built from this checkout (tests/helper/probe).
+./scripts/build.sh build/probe -DCMAKE_BUILD_TYPE=Release --target qv-confinement-probe >/dev/null
 
 cache="${QV_PACKAGE_TEST_CACHE:-/var/cache/quorvane-package-test}"
 mkdir -p "$cache"
@@ -87,6 +89,8 @@ if ! mount -t overlay overlay -o "lowerdir=$cache/base,upperdir=$run/upper,workd
 fi
 cp scripts/package-test-checks.sh "$run/root/root/checks.sh"
 cp "$deb" "$run/root/root/quorvane-pro.deb"
+mkdir -p "$run/root/usr/local/lib/quorvane-test"
+cp build/probe/tests/qv-confinement-probe "$run/root/usr/local/lib/quorvane-test/"
 
 # Booted in the background; entered with nsenter, since nothing here registers machines.
 systemd-nspawn --quiet --boot --keep-unit --register=no --console=pipe --machine=qv-package-test \
