@@ -1,5 +1,7 @@
 #include "helper/src/AuditLogFile.h"
 
+#include "platform/io/WholeIo.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -20,22 +22,6 @@ void makeParentFolders(const std::string& path)
 int openForWriting(const std::string& path, int flags)
 {
     return ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | flags, 0640);
-}
-
-bool writeWhole(int fd, const char* data, std::size_t size, off_t offset = -1)
-{
-    while (size > 0) {
-        const ssize_t n = offset < 0 ? ::write(fd, data, size) : ::pwrite(fd, data, size, offset);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        size -= std::size_t(n);
-        if (offset >= 0)
-            offset += n;
-    }
-    return true;
 }
 
 } // namespace
@@ -62,7 +48,7 @@ bool AuditLogFile::moveAside()
             return false;
         if (n == 0)
             break;
-        if (!writeWhole(m_older.get(), buffer.data(), std::size_t(n), offset))
+        if (platform::writeWhole(m_older.get(), buffer.data(), std::size_t(n), offset) != 0)
             return false;
         offset += n;
     }
@@ -91,7 +77,7 @@ void AuditLogFile::append(const std::string& line)
     }
     if (st.st_size > 0 && std::uint64_t(st.st_size) + line.size() > m_maxBytes && !moveAside())
         return;
-    writeWhole(m_log.get(), line.data(), line.size());
+    platform::writeWhole(m_log.get(), line.data(), line.size());
 }
 
 } // namespace helper

@@ -1,6 +1,7 @@
 #include "helper/src/IndexerAgent.h"
 
 #include "helper/src/Confinement.h"
+#include "platform/io/WholeIo.h"
 
 #include <cerrno>
 #include <csignal>
@@ -27,37 +28,6 @@ struct Reply
     std::int32_t error = 0;
     std::int32_t exitStatus = 0;
 };
-
-bool sendWhole(int fd, const void* data, std::size_t size)
-{
-    const auto* bytes = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, bytes, size, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
-
-// False at the end of the stream or on an error.
-bool receiveWhole(int fd, void* data, std::size_t size)
-{
-    auto* bytes = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::recv(fd, bytes, size, 0);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        bytes += n;
-        size -= std::size_t(n);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -115,7 +85,8 @@ platform::Result<platform::ChildOutcome> IndexerAgent::run(bool off)
     std::lock_guard lock(m_mutex);
     const char request = off ? kStop : kStart;
     Reply reply;
-    if (!sendWhole(m_channel.get(), &request, 1) || !receiveWhole(m_channel.get(), &reply, sizeof reply))
+    if (platform::writeWhole(m_channel.get(), &request, 1) != 0
+        || platform::readWhole(m_channel.get(), &reply, sizeof reply) != 0)
         return platform::DomainError {platform::kPosixErrorDomain, EPIPE,
             "The helper's indexer switch has ended; restart the helper to use it again."};
     if (reply.error != 0)
@@ -137,14 +108,14 @@ int IndexerAgent::serve(int channel, const std::string& tool, const std::vector<
         return 1;
     }
     char request = 0;
-    while (receiveWhole(channel, &request, 1)) {
+    while (platform::readWhole(channel, &request, 1) == 0) {
         if (request != kStop && request != kStart)
             return 1;
         std::vector<std::string> arguments {request == kStop ? "stop" : "start"};
         arguments.insert(arguments.end(), timers.begin(), timers.end());
         const auto outcome = platform::runChildProcess(tool, arguments);
         const Reply reply = outcome ? Reply {0, outcome.value().exitStatus} : Reply {outcome.error().code, 0};
-        if (!sendWhole(channel, &reply, sizeof reply))
+        if (platform::writeWhole(channel, &reply, sizeof reply) != 0)
             break;
     }
     return 0;
