@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -107,10 +108,21 @@ template<class Work, class Done> QFuture<void> runOnPool(QThreadPool* pool, QObj
 }
 
 // Runs `work` on `pool` and gives its future, which carries the result, or the exception of a work that
-// threw, and finishes on the worker: watch it with whenFinished().
+// threw, and finishes on the worker: watch it with whenFinished(). The exception is the work's own, as
+// PendingWork's is (QtConcurrent would carry it wrapped in a QUnhandledException that says nothing).
 template<class Work> auto runOnPool(QThreadPool* pool, Work work) -> QFuture<std::invoke_result_t<Work&>>
 {
-    return QtConcurrent::run(pool, std::move(work));
+    using Result = std::invoke_result_t<Work&>;
+    return QtConcurrent::run(pool, [work = std::move(work)](QPromise<Result>& promise) mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 // Calls `done` with `future` on the GUI thread once it has finished, whichever way (with its result,
