@@ -309,9 +309,11 @@ ActionResult CorrectiveActionEngine::cleanCaches()
         tracker().record(AssistanceCategory::storage, "Safe Caches Purged", purged.clearedDetail(), "+" + gb, 0,
             gigabytes(purged.reclaimedBytes), 0);
     }
-    std::string done = "Reclaimed " + gb + " in developer caches";
     if (purged.complete())
-        return {true, done + "."};
+        return {true, "Reclaimed " + gb + " in developer caches."};
+    // A clean that freed nothing cleaned nothing in part either: it names what it left, and why.
+    const bool freedSome = purged.reclaimedBytes > 0;
+    std::string done = freedSome ? "Reclaimed " + gb + " in developer caches" : "Nothing reclaimed in developer caches";
     if (!purged.failures.empty()) {
         std::vector<std::string> reasons;
         for (const auto& [name, why] : purged.failures)
@@ -319,6 +321,7 @@ ActionResult CorrectiveActionEngine::cleanCaches()
         done += "; could not clean " + joined(reasons);
     }
     if (!purged.incompleteNames.empty())
-        done += "; partly left: " + joined(purged.incompleteNames);
+        done += freedSome ? "; partly left: " + joined(purged.incompleteNames)
+                          : "; left: " + joined(purged.incompleteWithReasons());
     return failure(done + ".");
 }

@@ -30,8 +30,8 @@ struct PopoverEngines
     std::shared_ptr<ModelInventoryEngine> inventoryEngine;
     std::shared_ptr<DeveloperCacheEngine> developerCacheEngine;
     // The first-run flow's setup page installs the helper and asks for notifications through these, held by
-    // the work as long as it runs; null: the system's own, made when the flow reaches that page (whose
-    // removal resumes what the persona engine suspended: `pool` must then be one its owner waits for).
+    // the work as long as it runs. Without a helper service the page installs nothing; without a
+    // notification check it makes the desktop's own when the flow reaches it.
     std::shared_ptr<HelperService> helperService;
     std::shared_ptr<NotificationPermission> notificationPermission;
     // Why this copy cannot set up the helper for itself; empty: it can.

@@ -9,15 +9,12 @@
 #include "TabDock.h"
 #include "TourOverlay.h"
 
-#include "core/PersonaEngine.h"
 #include "core/PersonaViewModel.h"
 #include "core/PoolWork.h"
 #include "engines/DashboardViewModel.h"
 #include "settings/NotificationPermission.h"
 #include "settings/ProOnboardingView.h"
 
-#include "records/HelperService.h"
-#include "records/PrivacyMetricsEngine.h"
 #include "records/ThemeManager.h"
 #include "ui/Clock.h"
 #include "ui/ViewSettings.h"
@@ -128,11 +125,6 @@ PopoverView::~PopoverView() = default;
 void PopoverView::buildOnboarding()
 {
     const auto permissionPage = [this](OnboardingView& flow) -> QWidget* {
-        if (!m_engines.helperService) {
-            PersonaEngine& personas = m_personaVM.personaEngine();
-            m_engines.helperService = std::make_shared<SystemdHelperService>(
-                PrivacyMetricsEngine::shared(), [&personas] { personas.resumeAllFrozenProcesses(); });
-        }
         if (!m_engines.notificationPermission)
             m_engines.notificationPermission = std::make_shared<DBusNotificationPermission>();
         auto* page = new ProOnboardingView(m_engines.helperService, m_engines.notificationPermission,

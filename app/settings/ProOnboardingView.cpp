@@ -135,7 +135,7 @@ void ProOnboardingView::setHelperUnavailable(const QString& why)
 void ProOnboardingView::installHelper()
 {
     // One install at a time: a second press while the first runs would open a second password prompt.
-    if (m_isRegistering || m_hasInstalledHelper || !m_helperUnavailable.isEmpty())
+    if (!m_helper || m_isRegistering || m_hasInstalledHelper || !m_helperUnavailable.isEmpty())
         return;
     m_isRegistering = true;
     refresh();

@@ -17,7 +17,7 @@ class ThemedLabel;
 // "Permissions & Setup", page 4 of the first-run flow: installs the root helper and checks that
 // notifications can be shown, then lets the user go on, saying whether processes can be paused. The install
 // and the question run on `pool` and may outlive the page: they hold `helper` and `notifications`, and the
-// pool's owner waits for them before what those reach goes.
+// pool's owner waits for them before what those reach goes. Without `helper` nothing is installed.
 class ProOnboardingView : public QWidget
 {
     Q_OBJECT

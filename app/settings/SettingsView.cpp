@@ -11,8 +11,6 @@
 #include "engines/DashboardViewModel.h"
 #include "engines/MachineFactsModel.h"
 #include "platform/desktop/PowerProfiles.h"
-#include "records/HelperService.h"
-#include "records/PrivacyMetricsEngine.h"
 #include "views/privacy/PrivacyPageState.h"
 
 #include "core/NotificationCenter.h"
@@ -84,11 +82,6 @@ SettingsView::SettingsView(DashboardViewModel& dashboardVM, PersonaViewModel& pe
         m_services.powerProfiles = &PowerProfiles::system();
     if (!m_services.machineFacts)
         m_services.machineFacts = std::make_shared<MachineFactsModel>();
-    if (!m_services.helperService) {
-        PersonaEngine& personas = personaVM.personaEngine();
-        m_services.helperService = std::make_shared<SystemdHelperService>(
-            PrivacyMetricsEngine::shared(), [&personas] { personas.resumeAllFrozenProcesses(); });
-    }
 
     m_privacyPageState = new PrivacyPageState(this);
     // 780 wide; 540 high where the screen has the room, else the sidebar's entries and the page scroll in

@@ -45,9 +45,10 @@ struct SettingsServices
     PowerProfiles* powerProfiles = nullptr;
     // What the System Info page says about the machine; by default read from this one.
     std::shared_ptr<MachineFactsModel> machineFacts;
-    // Installs and removes the helper for the privacy pages, held by their work as long as it runs; by
-    // default through systemd, resuming every process the persona engine suspended before a removal (`pool`
-    // must then be one that its owner waits for before that engine goes).
+    // Installs and removes the helper for the privacy pages, held by their work as long as it runs: what it
+    // reaches, it holds, or its owner keeps `pool` and waits for it (the program's own resumes every process
+    // the persona engine suspended before a removal, on its engine pool). Without one the pages read the
+    // helper's status from the privacy store and neither install nor remove it.
     std::shared_ptr<HelperService> helperService;
     // Where the privacy pages run their work; its owner waits for it before what the work uses goes (the
     // program's delegate keeps one beside its engines). Null: the global pool.
@@ -102,7 +103,6 @@ public:
     ViewSettings& viewSettings() const { return *m_services.viewSettings; }
     AssistanceTracker& assistanceTracker() const { return *m_services.assistanceTracker; }
     LoginItem& loginItem() const { return *m_services.loginItem; }
-    HelperService& helperService() const { return *m_services.helperService; }
     PowerProfiles& powerProfiles() const { return *m_services.powerProfiles; }
     MachineFactsModel& machineFacts() const { return *m_services.machineFacts; }
     Clock& clock() const { return *m_services.clock; }

@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QObject>
 #include <QPointer>
+#include <QPromise>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -29,19 +30,31 @@
 // - PendingWork: the same, for work its owner waits for;
 // - whenFinished(future, receiver, done): a future someone else's work finishes.
 
+namespace poolwork {
+
+// Keeps a post made once the application has begun to go (QCoreApplication::instance() is null while its
+// destructor waits for the global pool) until the application's object goes, and lets it go then, on the
+// GUI thread. Where no application is left to wait for, the post is let go at once, on this thread.
+void keepUntilTheApplicationGoes(std::shared_ptr<void> post);
+
+} // namespace poolwork
+
 // Posts `deliver` to the GUI thread, where it runs only while `receiver` lives. The application object
 // carries the post, so the receiver is looked at only on its own thread; a post to the receiver itself
 // could race its destruction there. A dropped post is let go on the GUI thread as well, with everything
-// it holds.
+// it holds: one that finds the application going is kept until its object goes (as one left in its queue
+// is). Only where there is no application at all (none was made yet, or a work on a pool of its own
+// outlives it) is a post let go on the thread that made it.
 template<class Deliver> void deliverHome(const QPointer<QObject>& receiver, Deliver deliver)
 {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [receiver, deliver = std::move(deliver)]() mutable {
-            if (receiver)
-                deliver();
-        },
-        Qt::QueuedConnection);
+    auto post = [receiver, deliver = std::move(deliver)]() mutable {
+        if (receiver)
+            deliver();
+    };
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(post), Qt::QueuedConnection);
+    else
+        poolwork::keepUntilTheApplicationGoes(std::make_shared<decltype(post)>(std::move(post)));
 }
 
 // A shared pointer to an object that lives as long as the program (a process-wide store): work may hold
@@ -107,10 +120,21 @@ template<class Work, class Done> QFuture<void> runOnPool(QThreadPool* pool, QObj
 }
 
 // Runs `work` on `pool` and gives its future, which carries the result, or the exception of a work that
-// threw, and finishes on the worker: watch it with whenFinished().
+// threw, and finishes on the worker: watch it with whenFinished(). The exception is the work's own, as
+// PendingWork's is (QtConcurrent would carry it wrapped in a QUnhandledException that says nothing).
 template<class Work> auto runOnPool(QThreadPool* pool, Work work) -> QFuture<std::invoke_result_t<Work&>>
 {
-    return QtConcurrent::run(pool, std::move(work));
+    using Result = std::invoke_result_t<Work&>;
+    return QtConcurrent::run(pool, [work = std::move(work)](QPromise<Result>& promise) mutable {
+        try {
+            if constexpr (std::is_void_v<Result>)
+                work();
+            else
+                promise.addResult(work());
+        } catch (...) {
+            promise.setException(std::current_exception());
+        }
+    });
 }
 
 // Calls `done` with `future` on the GUI thread once it has finished, whichever way (with its result,

@@ -19,8 +19,7 @@ DashboardNetwork::DashboardNetwork(
     : QObject(parent)
     , m_sampler(std::move(sampler))
     , m_pool(pool)
-    , m_publicAddress(std::make_shared<PublicAddressFetcher>(
-          sources.publicAddressUrl, "/", std::chrono::milliseconds(3000), sources.clock))
+    , m_publicAddress(std::make_shared<PublicAddressFetcher>(sources.publicAddressUrl))
     , m_clock(sources.clock ? sources.clock : [] { return std::chrono::steady_clock::now(); })
 {
 }

@@ -38,7 +38,8 @@ struct DashboardSources
     std::string sysRoot = "/sys";
     std::string homePath; // empty: the user's home folder
     std::string publicAddressUrl = "https://api.ipify.org"; // PublicAddressFetcher::defaultServiceUrl
-    // When public-address lookups happen; empty: the steady clock. Tests step it by hand.
+    // When public-address lookups happen; empty: the steady clock. Tests step it by hand. Read on the GUI
+    // thread only, while the dashboard model lives: a lookup that outlives the model does not read it.
     std::function<std::chrono::steady_clock::time_point()> clock;
 };
 

@@ -5,12 +5,10 @@
 #include <arpa/inet.h>
 #include <httplib.h>
 
-PublicAddressFetcher::PublicAddressFetcher(
-    std::string baseUrl, std::string path, std::chrono::milliseconds timeout, std::function<Clock::time_point()> clock)
+PublicAddressFetcher::PublicAddressFetcher(std::string baseUrl, std::string path, std::chrono::milliseconds timeout)
     : m_baseUrl(std::move(baseUrl))
     , m_path(std::move(path))
     , m_timeout(timeout)
-    , m_clock(clock ? std::move(clock) : [] { return Clock::now(); })
 {
 }
 
@@ -20,6 +18,8 @@ bool PublicAddressFetcher::tryBegin(Clock::time_point now)
     if (m_inFlight || now < m_notBefore)
         return false;
     m_inFlight = true;
+    m_claimedAt = now;
+    m_claimedOnSteadyClock = Clock::now();
     return true;
 }
 
@@ -37,13 +37,14 @@ std::optional<std::string> PublicAddressFetcher::fetch()
     } catch (const std::exception&) {
         // A malformed address makes the client throw; that is a failed fetch like any other.
     }
-    finish(address.has_value(), m_clock());
+    finish(address.has_value());
     return address;
 }
 
-void PublicAddressFetcher::finish(bool succeeded, Clock::time_point now)
+void PublicAddressFetcher::finish(bool succeeded)
 {
     std::lock_guard lock(m_mutex);
+    const Clock::time_point now = m_claimedAt + (Clock::now() - m_claimedOnSteadyClock);
     m_inFlight = false;
     m_failures = succeeded ? 0 : m_failures + 1;
     m_notBefore = succeeded ? Clock::time_point {} : now + backoffAfter(m_failures);

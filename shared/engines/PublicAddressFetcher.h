@@ -1,7 +1,6 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -19,13 +18,13 @@ public:
     // How often the dashboard asks at most, while a view shows the address.
     static constexpr std::chrono::minutes refreshInterval {10};
 
-    // `clock` dates the back-off (empty: Clock::now).
     explicit PublicAddressFetcher(std::string baseUrl = defaultServiceUrl, std::string path = "/",
-        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000),
-        std::function<Clock::time_point()> clock = {});
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(3000));
 
-    // Claims the one request slot; false while a request runs or while backing off.
-    bool tryBegin() { return tryBegin(m_clock()); }
+    // Claims the one request slot; false while a request runs or while backing off. `now` is the caller's
+    // time, which dates the back-off: the request's end is dated `now` plus the time it took on the steady
+    // clock, so that the fetcher keeps no clock of its caller's, which may go before a lookup ends.
+    bool tryBegin() { return tryBegin(Clock::now()); }
     bool tryBegin(Clock::time_point now);
 
     // Sends the claimed request (blocking) and frees the slot. The answer is the body as an IPv4 or
@@ -39,14 +38,16 @@ public:
     static std::optional<std::string> parseAddress(std::string_view body);
 
 private:
-    void finish(bool succeeded, Clock::time_point now);
+    void finish(bool succeeded);
 
     std::string m_baseUrl;
     std::string m_path;
     std::chrono::milliseconds m_timeout;
-    std::function<Clock::time_point()> m_clock;
     std::mutex m_mutex;
     bool m_inFlight = false;
+    // When the request in flight was claimed, in the caller's time and on the steady clock.
+    Clock::time_point m_claimedAt {};
+    Clock::time_point m_claimedOnSteadyClock {};
     int m_failures = 0;
     Clock::time_point m_notBefore {};
 };

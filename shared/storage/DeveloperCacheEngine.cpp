@@ -207,8 +207,10 @@ DeveloperCacheEngine::SafePurge DeveloperCacheEngine::purgeAllSafeCaches()
         if (item.safetyTier != CacheSafetyTier::safeToPurge)
             continue;
         const PurgeResult purged = purge(item.path, where);
-        if (purged.incomplete)
+        if (purged.incomplete) {
             result.incompleteNames.push_back(item.name);
+            result.incompleteReasons.push_back(*purged.incomplete);
+        }
         if (!purged.ok()) {
             result.failures.emplace_back(item.name, *purged.error);
             continue;
@@ -219,6 +221,15 @@ DeveloperCacheEngine::SafePurge DeveloperCacheEngine::purgeAllSafeCaches()
     }
     ++m_changes;
     return result;
+}
+
+std::vector<std::string> DeveloperCacheEngine::SafePurge::incompleteWithReasons() const
+{
+    std::vector<std::string> named;
+    for (std::size_t i = 0; i < incompleteNames.size(); ++i)
+        named.push_back(
+            incompleteNames[i] + (i < incompleteReasons.size() ? " (" + incompleteReasons[i] + ")" : std::string()));
+    return named;
 }
 
 std::string DeveloperCacheEngine::SafePurge::clearedDetail() const

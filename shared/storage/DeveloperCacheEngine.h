@@ -74,9 +74,13 @@ public:
         std::vector<std::string> incompleteNames; // in scan order, caches that were not emptied fully
         // Safe caches that were refused or could not be listed, with the reason, in scan order.
         std::vector<std::pair<std::string, std::string>> failures;
+        // Why each of incompleteNames was not emptied fully (the first thing left, and where), in its order.
+        std::vector<std::string> incompleteReasons;
 
         // Every safe cache was emptied whole.
         bool complete() const { return incompleteNames.empty() && failures.empty(); }
+        // Each cache left in part as "name (why)", in scan order.
+        std::vector<std::string> incompleteWithReasons() const;
         // The assistance history's line: "Cleared A, B +1 more", then "; partly left: C" for caches
         // emptied in part, or "Partly cleared C" when only such caches freed anything.
         std::string clearedDetail() const;

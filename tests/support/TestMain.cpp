@@ -39,6 +39,10 @@ int main(int argc, char** argv)
 #ifdef QV_FAIL_ON_QT_WARNINGS
     failOnQtWarnings();
 #endif
+#ifdef QV_TEST_OWN_APPLICATION
+    return RUN_ALL_TESTS();
+#else
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
+#endif
 }

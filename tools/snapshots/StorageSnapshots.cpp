@@ -308,6 +308,7 @@ QImage cachesSafeCleanFailure(StorageSample& s, const Palette& p)
     purge.reclaimedBytes = 1288490188;
     purge.clearedNames = {"Python pip Cache", "Python uv Cache"};
     purge.incompleteNames = {"Python uv Cache"};
+    purge.incompleteReasons = {"left a mount point in place: wheels"};
     purge.failures = {{"npm Cache", "The cache folder is a link"}};
     s.view->showResult(StorageTexts::safeCachesPurged(purge));
     return s.grab(p);

@@ -62,15 +62,20 @@ StorageMessage modelsDeleted(const ModelDeletionResult& result)
 StorageMessage safeCachesPurged(const DeveloperCacheEngine::SafePurge& purge)
 {
     StorageMessage m;
-    m.text = tr("Freed ") + size(gigabytes(purge.reclaimedBytes)) + tr(" in developer caches");
+    // A clean that freed nothing cleaned nothing in part either: it names what it left, and why.
+    const bool freedNothing = purge.reclaimedBytes <= 0 && !purge.complete();
+    m.text = freedNothing ? tr("Nothing freed in developer caches")
+                          : tr("Freed ") + size(gigabytes(purge.reclaimedBytes)) + tr(" in developer caches");
     std::vector<std::string> failed;
     for (const auto& [name, why] : purge.failures)
         failed.push_back(name);
     if (!failed.empty())
         m.failure += tr(" — could not clean ") + QString::fromStdString(platform::namesList(failed, kNamesShown));
-    if (!purge.incompleteNames.empty())
-        m.failure
-            += tr(" — partly left: ") + QString::fromStdString(platform::namesList(purge.incompleteNames, kNamesShown));
+    if (!purge.incompleteNames.empty()) {
+        m.failure += freedNothing
+            ? tr(" — left: ") + QString::fromStdString(platform::namesList(purge.incompleteWithReasons(), kNamesShown))
+            : tr(" — partly left: ") + QString::fromStdString(platform::namesList(purge.incompleteNames, kNamesShown));
+    }
     m.succeeded = m.failure.isEmpty();
     return m;
 }

@@ -35,8 +35,9 @@ QString headerTotal(double totalGB);
 
 // What was freed and deleted, then in orange the models that could not be removed (whole).
 StorageMessage modelsDeleted(const ModelDeletionResult& result);
-// What was freed, then in orange the caches that could not be cleaned or were left in part; only a
-// clean that failed nowhere and left nothing counts as a success.
+// What was freed, then in orange the caches that could not be cleaned or were left in part; where a clean
+// that failed freed nothing, it says so and names the caches left with why. Only a clean that failed
+// nowhere and left nothing counts as a success.
 StorageMessage safeCachesPurged(const DeveloperCacheEngine::SafePurge& purge);
 // After a purge from a row (`confirmed` false) or from the confirmation; a purge that left part of the
 // folder is "Partly purged", with what stayed in orange.

@@ -426,8 +426,12 @@ TEST_F(CorrectiveActionEngineTest, ACacheLeftInPartIsNeitherSuccessNorCleared)
     EXPECT_EQ(lastDetail(), "Cleared npm Cache; partly left: Python uv Cache");
     EXPECT_TRUE(StoreFixture::exists(store.path(".cache/uv/locked/keep")));
 
-    // Only what cannot go is left: nothing freed, nothing recorded.
-    EXPECT_FALSE(e.executeAction(ActionType::CleanDeveloperCaches {0}).success);
+    // Only what cannot go is left: nothing freed, which the result says, naming what stayed and why, and
+    // nothing recorded.
+    EXPECT_EQ(e.executeAction(ActionType::CleanDeveloperCaches {0}),
+        (ActionResult {false,
+            "Nothing reclaimed in developer caches; left: Python uv Cache (cannot remove: locked/keep: Permission "
+            "denied)."}));
     EXPECT_EQ(recordedTitles().size(), 1u);
 }
 

@@ -88,7 +88,7 @@ protected:
     ViewSettings m_settings;
     // The privacy page's services; the program's own when left empty.
     std::optional<PrivacyServices> m_privacy;
-    // The helper service the window is given; its own when left empty.
+    // The helper service the window is given; none when left empty.
     std::shared_ptr<HelperService> m_helperService;
     FakeClock m_clock;
     ModelInventoryEngine m_inventory {StorageRoots::forHome("/home/dev")};

@@ -4,16 +4,20 @@
 #include "core/Notifications.h"
 #include "shared/engines/ScreenRefreshRate.h"
 #include "support/AllocationPause.h"
+#include "support/PoolHold.h"
 
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <filesystem>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -448,4 +452,22 @@ TEST(DashboardViewModelTest, AModelReleasedWhileItLooksUpThePublicAddressIsNotRe
                 allowed, [&] { model->retainPublicAddress(); }, [&] { model.reset(); }))
             break;
     }
+}
+
+TEST(DashboardViewModelTest, ALookupWaitingForThePoolOutlivesTheClockItWasGiven)
+{
+    // A clock that reads its caller's time, which goes with the caller while the lookup still waits.
+    FakeMachine machine;
+    auto now = std::make_unique<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    DashboardSources sources = machine.sources();
+    sources.clock = [at = now.get()] { return *at; };
+    auto model = makeModel(machine, sources);
+    {
+        PoolHold hold(*QThreadPool::globalInstance());
+        model->retainPublicAddress();
+        model.reset();
+        now.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }

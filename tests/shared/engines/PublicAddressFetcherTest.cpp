@@ -108,12 +108,13 @@ TEST(PublicAddressFetcherTest, BacksOffAfterFailuresAndResetsOnSuccess)
     EXPECT_FALSE(fetcher.fetch());
     const auto failedAt = PublicAddressFetcher::Clock::now();
     EXPECT_FALSE(fetcher.tryBegin(failedAt + 1s)); // an offline machine is not asked again at once
+    // A request ends at the caller's time it was claimed at, plus the time it took.
     ASSERT_TRUE(fetcher.tryBegin(failedAt + 6s));
     EXPECT_FALSE(fetcher.fetch());
-    EXPECT_FALSE(fetcher.tryBegin(PublicAddressFetcher::Clock::now() + 6s)); // second failure: 10 s
+    EXPECT_FALSE(fetcher.tryBegin(failedAt + 15s)); // second failure: 10 s
     echo.status = 200;
     echo.body = "192.0.2.1";
-    ASSERT_TRUE(fetcher.tryBegin(PublicAddressFetcher::Clock::now() + 11s));
+    ASSERT_TRUE(fetcher.tryBegin(failedAt + 17s));
     EXPECT_EQ(fetcher.fetch(), "192.0.2.1");
     EXPECT_TRUE(fetcher.tryBegin()); // success clears the back-off
 }

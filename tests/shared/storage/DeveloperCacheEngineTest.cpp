@@ -208,6 +208,7 @@ TEST(DeveloperCachePurgeTest, ACacheLeftInPartSaysWhatStayedAndIsNeverCleared)
         EXPECT_EQ(result.reclaimedBytes, static_cast<std::int64_t>(5 * kMiB)); // what really went
         EXPECT_THAT(result.clearedNames, ElementsAre("npm Cache"));
         EXPECT_THAT(result.incompleteNames, ElementsAre("Python pip Cache"));
+        EXPECT_THAT(result.incompleteReasons, ElementsAre(testing::HasSubstr("locked/keep")));
         EXPECT_FALSE(result.complete());
         EXPECT_EQ(result.clearedDetail(), "Cleared npm Cache; partly left: Python pip Cache");
 

@@ -8,7 +8,10 @@
 #include "support/PoolHold.h"
 #include "support/doubles/TallyingHelperService.h"
 #include "views/privacy/GranularClearView.h"
+#include "views/privacy/UninstallGuideView.h"
 
+#include <QAbstractButton>
+#include <QMessageBox>
 #include <QThreadPool>
 
 #include <memory>
@@ -85,6 +88,31 @@ TEST_F(SettingsWorkLifetimeTest, TheWindowAndItsHelperServiceGoWhileThePrivacyPa
     QThreadPool::globalInstance()->waitForDone();
     QApplication::processEvents();
     EXPECT_EQ(tally->statusReads.load(), 2);
+}
+
+TEST_F(SettingsWorkLifetimeTest, AWindowGivenNoHelperServiceLeavesNoWorkThatReachesThePersonaEngine)
+{
+    SettingsView& view = makeView(); // no helper service given, and the program's own privacy services
+    view.show();
+    view.setActiveTab(4);
+    auto* guide = view.currentPage()->findChild<UninstallGuideView*>();
+    ASSERT_NE(guide, nullptr);
+    {
+        PoolHold hold(*QThreadPool::globalInstance());
+        guide->pressStep(UninstallGuideView::kRemoveHelper);
+        // Whatever removal the window offers is confirmed, and waits for the pool.
+        for (auto* box : view.findChildren<QMessageBox*>()) {
+            for (auto* button : box->buttons()) {
+                if (box->buttonRole(button) == QMessageBox::DestructiveRole)
+                    button->click();
+            }
+        }
+        closeView();
+        m_viewModel.reset();
+        m_engine.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QApplication::processEvents();
 }
 
 } // namespace

@@ -136,15 +136,22 @@ TEST(StorageTextsTest, BannersCountModelsAndNameFailures)
     }
     EXPECT_EQ(StorageTexts::safeCachesPurged({}).text, "Freed 0.0 GB in developer caches");
 
-    // A safe clean that freed nothing but failed, or left caches in part, is never a plain success.
+    // A safe clean that failed, or left caches in part, is never a plain success; one that freed nothing
+    // says so, and why each cache stayed.
     DeveloperCacheEngine::SafePurge purge;
     purge.failures = {{"npm Cache", "The cache folder is a link: /x"}};
     StorageMessage cleaned = StorageTexts::safeCachesPurged(purge);
-    EXPECT_EQ(cleaned.text + cleaned.failure, "Freed 0.0 GB in developer caches — could not clean npm Cache");
+    EXPECT_EQ(cleaned.text + cleaned.failure, "Nothing freed in developer caches — could not clean npm Cache");
     EXPECT_FALSE(cleaned.succeeded);
-    purge = {kGiB, {"uv Cache"}, {"uv Cache", "pip Cache"}, {}};
+    purge = {kGiB, {"uv Cache"}, {"uv Cache", "pip Cache"}, {}, {"cannot remove: a", "cannot remove: b"}};
     cleaned = StorageTexts::safeCachesPurged(purge);
     EXPECT_EQ(cleaned.text + cleaned.failure, "Freed 1.0 GB in developer caches — partly left: uv Cache, pip Cache");
+    EXPECT_FALSE(cleaned.succeeded);
+    purge = {0, {}, {"uv Cache", "pip Cache"}, {}, {"cannot remove: a: Permission denied", "cannot remove: b"}};
+    cleaned = StorageTexts::safeCachesPurged(purge);
+    EXPECT_EQ(cleaned.text + cleaned.failure,
+        "Nothing freed in developer caches — left: uv Cache (cannot remove: a: Permission denied), pip Cache "
+        "(cannot remove: b)");
     EXPECT_FALSE(cleaned.succeeded);
 }
 
