@@ -37,9 +37,9 @@ public:
     SuspendedProcesses(
         std::string folder, std::string procRoot = "/proc", std::size_t perUserLimit = kDefaultPerUserLimit);
 
-    // Reads the stored list (a missing or unreadable one is empty) and writes it back at once: into the
-    // files when an earlier helper left it elsewhere, which then goes, and so that a folder that cannot
-    // take the list is known before the first stop.
+    // Reads the stored list (a missing or unreadable one is empty), drops the processes it names that
+    // run, and writes it back at once: into the files when an earlier helper left it elsewhere, which
+    // then goes, and so that a folder that cannot take the list is known before the first stop.
     void load();
     // Takes a place for a stop charged to `uid`, before the signal is sent: false when `uid` holds
     // its limit of stopped processes that still run. The place is used by add() or given back by

@@ -32,6 +32,14 @@ protected:
                       helper::SuspendedListFile::Growth::entries),
             0);
     }
+    // Opens `file` and leaves listOf({10}) in the first file and listOf({10, 11}), the newer, in the second.
+    void writeTwoLists(helper::SuspendedListFile& file) const
+    {
+        ASSERT_EQ(file.open(), 0);
+        write(file, listOf({10}));
+        write(file, listOf({10, 11}));
+        ASSERT_EQ(storedList(folder()), listOf({10, 11}));
+    }
     // Puts `bytes` at `offset` of `path`, as a write cut short leaves them.
     static void overwrite(const std::string& path, const std::string& bytes, off_t offset = 0)
     {
@@ -48,9 +56,7 @@ protected:
 TEST_F(SuspendedListFileTest, AWriteCutShortAtAnyByteLeavesTheOtherListWhole)
 {
     helper::SuspendedListFile file(folder());
-    ASSERT_EQ(file.open(), 0);
-    write(file, listOf({10}));
-    write(file, listOf({10, 11}));
+    writeTwoLists(file);
     const std::string before = readFile(slot(0));
     write(file, listOf({11}, true));
     const std::string after = readFile(slot(0));
@@ -86,9 +92,7 @@ TEST_F(SuspendedListFileTest, AWriteCutShortAtAnyByteLeavesTheOtherListWhole)
 TEST_F(SuspendedListFileTest, ARecordThatFailsItsCheckIsPassedOver)
 {
     helper::SuspendedListFile file(folder());
-    ASSERT_EQ(file.open(), 0);
-    write(file, listOf({10}));
-    write(file, listOf({10, 11}));
+    writeTwoLists(file);
     const std::string newest = readFile(slot(1));
     const std::size_t inList = newest.find("\"pid\":11") + 7;
     overwrite(slot(1), "2", off_t(inList));

@@ -128,43 +128,19 @@ using Rename = int (*)(const char*, const char*);
 using Unlink = int (*)(const char*);
 using Allocate = int (*)(int, off_t, off_t);
 
-Open g_open, g_open64;
-OpenAt g_openat, g_openat64;
+Open g_open;
+OpenAt g_openat;
 Write g_write;
-PositionedWrite g_pwrite, g_pwrite64;
+PositionedWrite g_pwrite;
 Sync g_fsync, g_fdatasync;
 Rename g_rename;
 Unlink g_unlink;
-Allocate g_fallocate, g_fallocate64;
-
-int openThrough(Open& cached, const char* name, const char* path, int flags, int mode)
-{
-    const Open open = next(cached, name);
-    return asOpen(path, flags, [&] { return open(path, flags, mode); });
-}
-
-int openAtThrough(OpenAt& cached, const char* name, int folder, const char* path, int flags, int mode)
-{
-    const OpenAt open = next(cached, name);
-    return asOpen(path, flags, [&] { return open(folder, path, flags, mode); });
-}
-
-ssize_t pwriteThrough(PositionedWrite& cached, const char* name, int fd, const void* data, size_t size, off_t at)
-{
-    const PositionedWrite pwrite = next(cached, name);
-    return asStep(isListFile(fd), size, [&](std::size_t part) { return pwrite(fd, data, part, at); });
-}
+Allocate g_fallocate;
 
 int syncThrough(Sync& cached, const char* name, int fd)
 {
     const Sync sync = next(cached, name);
     return asStep(isListFile(fd), 0, [&](std::size_t) { return sync(fd); });
-}
-
-int allocateThrough(Allocate& cached, const char* name, int fd, off_t at, off_t size)
-{
-    const Allocate allocate = next(cached, name);
-    return asStep(isListFile(fd), 0, [&](std::size_t) { return allocate(fd, at, size); });
 }
 
 } // namespace
@@ -177,16 +153,8 @@ int open(const char* path, int flags, ...)
     va_start(arguments, flags);
     const int mode = modeOf(flags, arguments);
     va_end(arguments);
-    return openThrough(g_open, "open", path, flags, mode);
-}
-
-int open64(const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openThrough(g_open64, "open64", path, flags, mode);
+    const Open open = next(g_open, "open");
+    return asOpen(path, flags, [&] { return open(path, flags, mode); });
 }
 
 int openat(int folder, const char* path, int flags, ...)
@@ -195,16 +163,8 @@ int openat(int folder, const char* path, int flags, ...)
     va_start(arguments, flags);
     const int mode = modeOf(flags, arguments);
     va_end(arguments);
-    return openAtThrough(g_openat, "openat", folder, path, flags, mode);
-}
-
-int openat64(int folder, const char* path, int flags, ...)
-{
-    va_list arguments;
-    va_start(arguments, flags);
-    const int mode = modeOf(flags, arguments);
-    va_end(arguments);
-    return openAtThrough(g_openat64, "openat64", folder, path, flags, mode);
+    const OpenAt open = next(g_openat, "openat");
+    return asOpen(path, flags, [&] { return open(folder, path, flags, mode); });
 }
 
 ssize_t write(int fd, const void* data, size_t size)
@@ -215,12 +175,8 @@ ssize_t write(int fd, const void* data, size_t size)
 
 ssize_t pwrite(int fd, const void* data, size_t size, off_t at)
 {
-    return pwriteThrough(g_pwrite, "pwrite", fd, data, size, at);
-}
-
-ssize_t pwrite64(int fd, const void* data, size_t size, off_t at)
-{
-    return pwriteThrough(g_pwrite64, "pwrite64", fd, data, size, at);
+    const PositionedWrite pwrite = next(g_pwrite, "pwrite");
+    return asStep(isListFile(fd), size, [&](std::size_t part) { return pwrite(fd, data, part, at); });
 }
 
 int fsync(int fd)
@@ -235,12 +191,8 @@ int fdatasync(int fd)
 
 int posix_fallocate(int fd, off_t at, off_t size)
 {
-    return allocateThrough(g_fallocate, "posix_fallocate", fd, at, size);
-}
-
-int posix_fallocate64(int fd, off_t at, off_t size)
-{
-    return allocateThrough(g_fallocate64, "posix_fallocate64", fd, at, size);
+    const Allocate allocate = next(g_fallocate, "posix_fallocate");
+    return asStep(isListFile(fd), 0, [&](std::size_t) { return allocate(fd, at, size); });
 }
 
 int rename(const char* from, const char* to)
@@ -254,5 +206,11 @@ int unlink(const char* path)
     const Unlink unlink = next(g_unlink, "unlink");
     return asStep(isListPath(path), 0, [&](std::size_t) { return unlink(path); });
 }
+
+// The same calls under their large-file names, which are the same functions on 64-bit systems.
+int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));
+ssize_t pwrite64(int fd, const void* data, size_t size, off_t at) __attribute__((alias("pwrite")));
+int posix_fallocate64(int fd, off_t at, off_t size) __attribute__((alias("posix_fallocate")));
 
 } // extern "C"
