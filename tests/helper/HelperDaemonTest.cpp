@@ -150,8 +150,9 @@ TEST_F(HelperDaemonTest, StartingResumesTheStopsOfProgramsThatHaveEnded)
     EXPECT_EQ(processState(held.pid()), 'T');
     program.reset();
     EXPECT_TRUE(waitForState(held.pid(), 'S'));
-    // The list is written just after the signal.
-    for (int i = 0; i < 200 && storedList().first.size() > 1; ++i)
+    // The watch writes the list after the signal, then the audit line, which the helper's stop below
+    // must not overtake.
+    for (int i = 0; i < 400 && readLines(path("audit.log")).size() < 2; ++i)
         std::this_thread::sleep_for(5ms);
     EXPECT_EQ(storedList().first.size(), 1u);
     EXPECT_EQ(processState(unowned.pid()), 'T');
