@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <poll.h>
 #include <string>
 #include <sys/stat.h>
@@ -51,13 +50,13 @@ std::uint64_t startTimeOf(pid_t pid)
 // The helper's list as a helper that stopped `held` for `holder` left it.
 void writeList(const std::string& folder, const std::vector<pid_t>& held, pid_t holder)
 {
-    const helper::SuspendedListFile list(folder + "/run");
-    ::mkdir((folder + "/run").c_str(), 0755);
+    helper::SuspendedListFile list(folder + "/run");
+    list.open();
     const helper::SuspendingCaller caller {holder, startTimeOf(holder), kHoldingUid};
     std::vector<helper::SuspendedProcess> processes;
     for (const pid_t pid : held)
         processes.push_back({pid, startTimeOf(pid), kHoldingUid, "sleep", caller});
-    std::ofstream(list.path()) << helper::SuspendedListFile::encode(processes, false) << "\n";
+    list.write(helper::SuspendedListFile::encode(processes, false) + "\n", helper::SuspendedListFile::Growth::entries);
 }
 
 int connectTo(const sockaddr_un& address)

@@ -34,6 +34,16 @@ bool ListedProcessResumer::hasEnded(const SuspendedProcess& listed) const
     return presenceOf(listed) == Presence::gone;
 }
 
+bool ListedProcessResumer::isRunning(const SuspendedProcess& listed) const
+{
+    // As isStopped(): a stop taken between the two reads shows in the state.
+    const auto status = platform::procfiles::readText(m_procRoot + "/" + std::to_string(listed.pid) + "/status");
+    if (!status || platform::ProcessTable::stopPending(*status))
+        return false;
+    char state = '?';
+    return presenceOf(listed, &state) == Presence::same && state != 'T' && state != 't';
+}
+
 bool ListedProcessResumer::isStopped(const SuspendedProcess& process) const
 {
     // A stop sent a moment ago may not have been taken yet: it is one all the same. The pending stop

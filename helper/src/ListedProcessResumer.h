@@ -20,6 +20,9 @@ public:
     // Whether the process that `listed` names has surely ended (or its pid now names another
     // process); false while that cannot be told (no descriptor free, say).
     bool hasEnded(const SuspendedProcess& listed) const;
+    // Whether that process surely runs: neither stopped nor about to stop. False while that cannot be
+    // told.
+    bool isRunning(const SuspendedProcess& listed) const;
 
 private:
     enum class Presence { same, gone, unknown };

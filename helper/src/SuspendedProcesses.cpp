@@ -12,18 +12,34 @@ SuspendedProcesses::SuspendedProcesses(std::string folder, std::string procRoot,
     , m_resumer(std::move(procRoot))
     , m_perUserLimit(perUserLimit)
 {
+    // The files are opened here only; later writes go through the descriptors held.
+    if (const int error = m_file.open(); error != 0) {
+        std::fprintf(stderr,
+            "QuorvaneHelper cannot open %s (%s): it can list no stop, so it refuses every one until it is started "
+            "again and can open them\n",
+            filePath().c_str(), std::strerror(error));
+        m_failing = true;
+    }
 }
 
 void SuspendedProcesses::load()
 {
-    auto stored = m_file.read();
-    if (!stored)
-        return;
     std::lock_guard file(m_fileMutex);
-    m_onDisk = stored->first;
-    std::lock_guard lock(m_mutex);
-    m_processes = std::move(stored->first);
-    m_indexerPaused = stored->second;
+    auto stored = m_file.read();
+    {
+        std::lock_guard lock(m_mutex);
+        if (stored) {
+            m_processes = std::move(stored->first);
+            m_indexerPaused = stored->second;
+        }
+        // A process that runs is held by nobody: a helper ended between its resume and the write that
+        // followed, or between the write and the stop. Kept, it would be continued later even once its
+        // user had stopped it.
+        std::erase_if(m_processes, [this](const SuspendedProcess& p) { return m_resumer.isRunning(p); });
+        changed();
+    }
+    if (writeUnlessWritten(UINT64_MAX, Growth::entries) == 0)
+        m_file.removeEarlierList();
 }
 
 std::size_t SuspendedProcesses::heldBy(uid_t uid) const
@@ -83,6 +99,9 @@ void SuspendedProcesses::giveBack(uid_t uid)
 
 int SuspendedProcesses::add(const SuspendedProcess& process)
 {
+    // The files are held from before the entry joins until it is written or taken out again, so that no
+    // other write meets an entry that the files may have no room for.
+    std::lock_guard file(m_fileMutex);
     std::vector<SuspendedProcess> replaced;
     std::uint64_t version = 0;
     {
@@ -99,7 +118,7 @@ int SuspendedProcesses::add(const SuspendedProcess& process)
         m_processes.push_back(process);
         version = changed();
     }
-    const int error = commit(version);
+    const int error = writeUnlessWritten(version, Growth::entries);
     if (error == 0)
         return 0;
     {
@@ -108,7 +127,7 @@ int SuspendedProcesses::add(const SuspendedProcess& process)
         m_processes.insert(m_processes.end(), replaced.begin(), replaced.end());
         changed();
     }
-    commit();
+    writeUnlessWritten();
     return error;
 }
 
@@ -125,7 +144,7 @@ std::optional<SuspendedProcess> SuspendedProcesses::remove(pid_t pid)
         m_processes.erase(it);
         changed();
     }
-    commitRemoval();
+    commit();
     return removed;
 }
 
@@ -194,7 +213,6 @@ SuspendedProcesses::Resumption SuspendedProcesses::resumeChosen(
     const std::function<bool(const SuspendedProcess&)>& chosen)
 {
     Resumption resumption;
-    bool removed = false;
     {
         std::lock_guard lock(m_mutex);
         std::vector<SuspendedProcess> listed;
@@ -202,15 +220,11 @@ SuspendedProcesses::Resumption SuspendedProcesses::resumeChosen(
         if (listed.empty() && m_writtenVersion >= m_version)
             return resumption;
         resumption = m_resumer.resume(listed);
-        removed = settle(chosen, resumption);
         // A list that could not be written before is tried again.
-        if (!removed && m_writtenVersion >= m_version)
+        if (!settle(chosen, resumption) && m_writtenVersion >= m_version)
             return resumption;
     }
-    if (removed)
-        commitRemoval();
-    else
-        commit();
+    commit();
     return resumption;
 }
 
@@ -229,98 +243,15 @@ std::uint64_t SuspendedProcesses::changed()
     return ++m_version;
 }
 
-bool SuspendedProcesses::isBehind() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_writtenVersion < m_version;
-}
-
-void SuspendedProcesses::rewriteIfBehind()
-{
-    // A write under way takes in the list as it is; this one need not wait for it. A retry that failed
-    // waits a moment before the next, so that a flood of connections cannot turn into one of writes.
-    std::unique_lock file(m_fileMutex, std::try_to_lock);
-    if (!file.owns_lock() || std::chrono::steady_clock::now() < m_nextRetry)
-        return;
-    if (writeUnlessWritten() != 0)
-        m_nextRetry = std::chrono::steady_clock::now() + kRetryPause;
-}
-
-void SuspendedProcesses::retryWhenBehind(std::function<void()> fellBehind)
-{
-    std::lock_guard file(m_fileMutex);
-    m_fellBehind = std::move(fellBehind);
-}
-
 int SuspendedProcesses::commit(std::uint64_t upTo)
 {
     std::lock_guard file(m_fileMutex);
     return writeUnlessWritten(upTo);
 }
 
-bool SuspendedProcesses::commitRemoval()
+int SuspendedProcesses::writeUnlessWritten(std::uint64_t upTo, Growth growth)
 {
-    std::lock_guard file(m_fileMutex);
-    if (writeUnlessWritten() == 0)
-        return true;
-    // The file still lists what was just resumed. Removing it needs no free space, and frees the
-    // room its own blocks took, which is often all a full folder needs for the list as it is now.
-    const std::string path = filePath();
-    if (const int error = m_file.remove(); error != 0) {
-        reportStaleFile(error);
-        return false;
-    }
-    m_onDisk.clear();
-    std::size_t stillListed = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        m_writtenVersion = 0; // nothing is on disk now, so every change waits for a write
-        stillListed = m_processes.size();
-    }
-    std::fprintf(stderr,
-        "QuorvaneHelper removed %s, which it could not rewrite, so that no process it resumed is continued again "
-        "from it\n",
-        path.c_str());
-    if (writeUnlessWritten() == 0)
-        return true;
-    std::fprintf(stderr,
-        "QuorvaneHelper lists %zu stopped process%s that only this helper knows of until it can write %s%s\n",
-        stillListed, stillListed == 1 ? "" : "es", path.c_str(),
-        m_fellBehind ? "; it tries again four times a second and as programs connect" : "");
-    return false;
-}
-
-void SuspendedProcesses::reportStaleFile(int removeError)
-{
-    std::vector<SuspendedProcess> stale;
-    {
-        std::lock_guard lock(m_mutex);
-        std::copy_if(m_onDisk.begin(), m_onDisk.end(), std::back_inserter(stale), [this](const SuspendedProcess& p) {
-            return std::find(m_processes.begin(), m_processes.end(), p) == m_processes.end();
-        });
-    }
-    std::string pids;
-    for (std::size_t i = 0; i < stale.size() && i < 16; ++i)
-        pids += (i == 0 ? "" : ", ") + std::to_string(stale[i].pid);
-    if (stale.size() > 16)
-        pids += ", ...";
-    if (stale.empty()) {
-        std::fprintf(
-            stderr, "QuorvaneHelper cannot remove %s either (%s)\n", filePath().c_str(), std::strerror(removeError));
-        return;
-    }
-    std::fprintf(stderr,
-        "QuorvaneHelper cannot remove %s either (%s): it still lists %zu process%s the helper has resumed since "
-        "(pid %s). %s a helper started later continues each of them that is stopped then, whoever stopped it (at "
-        "once where the program that asked for it has ended, else when that program ends or that helper stops), "
-        "and --resume-suspended continues them all at once\n",
-        filePath().c_str(), std::strerror(removeError), stale.size(), stale.size() == 1 ? "" : "es", pids.c_str(),
-        m_fellBehind ? "Unless this helper can write the list first, which it tries four times a second," : "So");
-}
-
-int SuspendedProcesses::writeUnlessWritten(std::uint64_t upTo)
-{
-    // Whoever holds the file writes every change made before it took the list, so the callers that
+    // Whoever holds the files writes every change made before it took the list, so the callers that
     // wait behind it usually find their change written already.
     std::vector<SuspendedProcess> listed;
     bool indexerPaused = false;
@@ -333,12 +264,10 @@ int SuspendedProcesses::writeUnlessWritten(std::uint64_t upTo)
         indexerPaused = m_indexerPaused;
         version = m_version;
     }
-    // While the file lags behind, the journal hears of the first failure and of the write that ends it.
-    if (const int error = m_file.write(SuspendedListFile::encode(listed, indexerPaused) + "\n", m_failing);
+    // While the files lag behind, the journal hears of the first failure and of the write that ends it.
+    if (const int error = m_file.write(SuspendedListFile::encode(listed, indexerPaused) + "\n", growth, m_failing);
         error != 0) {
         m_failing = true;
-        if (m_fellBehind)
-            m_fellBehind();
         return error;
     }
     {
@@ -350,7 +279,6 @@ int SuspendedProcesses::writeUnlessWritten(std::uint64_t upTo)
             filePath().c_str(), listed.size(), listed.size() == 1 ? "" : "es");
         m_failing = false;
     }
-    m_onDisk = std::move(listed);
     return 0;
 }
 

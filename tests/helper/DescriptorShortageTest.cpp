@@ -110,7 +110,7 @@ TEST_F(DescriptorShortageTest, AFloodOfStopsLeavesNothingStopped)
     std::printf("[          ] %d left stopped after their programs ended\n", leftStopped);
     EXPECT_EQ(leftStopped, 0);
     EXPECT_EQ(daemon->stop(), 0);
-    const auto stored = helper::SuspendedListFile::decode(readFile(path("run/suspended.json")));
+    const auto stored = storedList(path("run"));
     ASSERT_TRUE(stored.has_value());
     EXPECT_TRUE(stored->first.empty());
 }

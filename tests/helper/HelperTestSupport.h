@@ -3,6 +3,7 @@
 // Helpers for tests that talk to the root helper: a daemon run as an ordinary process, a raw
 // line client, small scripts standing in for system tools and the test program as trusted caller.
 
+#include "helper/src/SuspendedListFile.h"
 #include "platform/ipc/HelperProtocol.h"
 #include "platform/ipc/LineChannel.h"
 #include "platform/ipc/UnixSocket.h"
@@ -73,6 +74,25 @@ inline std::vector<std::string> readLines(const std::string& path)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
+}
+
+// The list of stopped processes kept in `folder`, as a helper starting there reads it.
+inline std::optional<helper::SuspendedListFile::List> storedList(const std::string& folder)
+{
+    helper::SuspendedListFile file(folder);
+    file.open();
+    return file.read();
+}
+
+// Leaves `processes` listed in `folder`, as a helper that had stopped them would.
+inline void storeList(
+    const std::string& folder, const std::vector<helper::SuspendedProcess>& processes, bool indexerPaused = false)
+{
+    helper::SuspendedListFile file(folder);
+    ASSERT_EQ(file.open(), 0);
+    ASSERT_EQ(file.write(helper::SuspendedListFile::encode(processes, indexerPaused),
+                  helper::SuspendedListFile::Growth::entries),
+        0);
 }
 
 // An executable shell script standing in for a system tool.
@@ -205,7 +225,7 @@ public:
         std::vector<std::string> entries;
         for (char** e = environ; *e; ++e) {
             const std::string entry = *e;
-            if (entry.rfind("QUORVANE_HELPER_", 0) != 0)
+            if (entry.rfind("QUORVANE_HELPER_", 0) != 0 && !environment.count(entry.substr(0, entry.find('='))))
                 entries.push_back(entry);
         }
         for (const auto& [name, value] : environment)

@@ -42,11 +42,16 @@ struct LineBuffer
     }
 };
 
-inline LineBuffer stopRequest(long id, long pid)
+inline LineBuffer signalRequestLine(long id, int signal, long pid)
 {
     LineBuffer line;
-    line << "{\"id\":" << id << ",\"op\":\"sendSignal\",\"signal\":" << long(SIGSTOP) << ",\"pid\":" << pid << "}\n";
+    line << "{\"id\":" << id << ",\"op\":\"sendSignal\",\"signal\":" << long(signal) << ",\"pid\":" << pid << "}\n";
     return line;
+}
+
+inline LineBuffer stopRequest(long id, long pid)
+{
+    return signalRequestLine(id, SIGSTOP, pid);
 }
 
 inline int connectTo(const char* socketPath)

@@ -73,20 +73,6 @@ protected:
     QTemporaryDir m_dir;
 };
 
-TEST_F(ShortageReplyTest, AStopWhoseListCannotBeWrittenForWantOfADescriptorIsBusy)
-{
-    SleepingChild target;
-    // The list is the only file a stop creates.
-    const auto reply = replyUnder(
-        {{SYS_openat, EMFILE, SyscallFailure::When::argumentHas, 2, O_CREAT}}, signalRequest(1, SIGSTOP, target.pid()));
-    if (!reply)
-        GTEST_SKIP() << "this kernel takes no seccomp filter";
-    expectBusy(reply);
-    EXPECT_NE(reply->error->message.find("cannot write its list of stopped processes"), std::string::npos);
-    std::this_thread::sleep_for(50ms);
-    EXPECT_NE(processState(target.pid()), 'T');
-}
-
 TEST_F(ShortageReplyTest, ATargetThatCannotBePinnedForWantOfADescriptorIsBusy)
 {
     SleepingChild target;

@@ -68,28 +68,25 @@ TEST_F(StopTargetTest, AStartTimeThatNoLongerMatchesIsRefused)
     EXPECT_TRUE(waitForState(target.pid(), 'T'));
 }
 
-// "Listed before it is sent" holds on a full or broken runtime folder: a stop that cannot be written
-// to the list is not sent, and the user's place is given back.
+// "Listed before it is sent" holds where the list's files cannot be opened (here a folder stands in the
+// place of one; a read-only runtime folder does the same): a stop that cannot be listed is not sent, and
+// the user's place is given back, so a second one is refused for the same reason, not for the bound.
 TEST_F(StopTargetTest, AStopThatCannotBeListedIsNotSent)
 {
     m_config.maxSuspendedPerUser = 1;
+    ASSERT_EQ(::mkdir(path("run").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(path("run/suspended.slot1").c_str(), 0755), 0);
     start();
-    ::mkdir(path("run").c_str(), 0755);
-    // The list is written to this name and renamed; a folder there makes every write fail, as a
-    // full disk or a read-only folder would.
-    ASSERT_EQ(::mkdir(path("run/suspended.json.tmp").c_str(), 0755), 0);
     SleepingChild target;
     RawClient client(m_config.socketPath);
-    const auto reply = client.call(signalRequest(1, SIGSTOP, target.pid()));
-    ASSERT_TRUE(reply && reply->error);
-    EXPECT_EQ(reply->error->code, 507);
+    for (std::int64_t id = 1; id <= 2; ++id) {
+        const auto reply = client.call(signalRequest(id, SIGSTOP, target.pid()));
+        ASSERT_TRUE(reply && reply->error);
+        EXPECT_EQ(reply->error->code, 507);
+    }
     std::this_thread::sleep_for(50ms);
     EXPECT_NE(processState(target.pid()), 'T');
     EXPECT_TRUE(m_server->context().suspended().processes().empty());
-
-    ASSERT_EQ(::rmdir(path("run/suspended.json.tmp").c_str()), 0);
-    EXPECT_TRUE(client.call(signalRequest(2, SIGSTOP, target.pid()))->ok);
-    EXPECT_TRUE(waitForState(target.pid(), 'T'));
 }
 
 } // namespace
