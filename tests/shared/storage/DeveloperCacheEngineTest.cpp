@@ -224,7 +224,7 @@ TEST(DeveloperCachePurgeTest, ACacheLeftInPartSaysWhatStayedAndIsNeverCleared)
     DeveloperCacheEngine::SafePurge partOnly;
     partOnly.incompleteNames = {"Python uv Cache"};
     EXPECT_EQ(partOnly.clearedDetail(), "Partly cleared Python uv Cache");
-    const DeveloperCacheEngine::SafePurge three {1, {"A", "B", "C"}, {}, {}};
+    const DeveloperCacheEngine::SafePurge three {1, {"A", "B", "C"}, {}, {}, {}};
     EXPECT_EQ(three.clearedDetail(), "Cleared A, B +1 more");
     EXPECT_TRUE(DeveloperCacheEngine::SafePurge().complete());
 }
