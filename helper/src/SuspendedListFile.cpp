@@ -2,6 +2,7 @@
 
 #include "platform/io/ProcFiles.h"
 #include "platform/io/Utf8.h"
+#include "platform/io/WholeIo.h"
 
 #include <nlohmann/json.hpp>
 
@@ -80,23 +81,6 @@ std::optional<std::string> readAt(int fd, std::uint64_t offset, std::size_t size
     }
     bytes.resize(have);
     return bytes;
-}
-
-// 0, or the errno of the write that failed.
-int writeAt(int fd, std::string_view bytes)
-{
-    std::size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::pwrite(fd, bytes.data() + written, bytes.size() - written, off_t(written));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return errno;
-        if (n == 0)
-            return EIO;
-        written += std::size_t(n);
-    }
-    return 0;
 }
 
 bool isAfter(const timespec& a, const timespec& b)
@@ -320,7 +304,7 @@ int SuspendedListFile::writeRecord(const std::string& text, Growth growth)
     // The file it goes to is read again before the next write, which may find it torn.
     const int slot = m_newest == 0 ? 1 : 0;
     m_headers[slot].clear();
-    if (const int error = writeAt(m_slots[slot].get(), record); error != 0)
+    if (const int error = platform::writeWhole(m_slots[slot].get(), record.data(), record.size(), 0); error != 0)
         return error;
     if (::fdatasync(m_slots[slot].get()) != 0)
         return errno;
