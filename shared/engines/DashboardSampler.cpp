@@ -64,13 +64,11 @@ void DashboardSampler::samplePower(DashboardSample& out)
     m_previousEnergy = std::move(*now);
 }
 
-DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnections)
+DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnections, DashboardSample::Scope scope)
 {
     DashboardSample out;
+    out.scope = scope;
     sampleCpu(out);
-    out.cpuFrequencyGHz = m_frequency.averageGHz();
-    out.throttleEvents = m_throttle.eventsSinceBoot();
-
     out.ollamaRunning = m_ollamaEngine->isRunning();
     if (out.ollamaRunning) {
         // A failing "/api/ps" while the server answers shows no model rather than stale ones.
@@ -82,15 +80,27 @@ DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnectio
         [](double sum, const OllamaModel& m) { return sum + m.estimatedRAMFootprintGB; });
     m_memoryEngine->updateAIModelsMemory(modelsGB);
     out.memory = m_memoryEngine->snapshot();
-    out.memoryUse = m_memoryBreakdown.read();
     out.thermal = m_thermalEngine->currentState();
+    if (scope == DashboardSample::Scope::everything) {
+        sampleDetails(out, fetchProcesses, listConnections);
+    } else {
+        // The power is a rate between two readings: the next one after a gap starts afresh.
+        m_previousEnergy.reset();
+        out.connectionsListed = false;
+    }
+    return out;
+}
 
+void DashboardSampler::sampleDetails(DashboardSample& out, bool fetchProcesses, bool listConnections)
+{
+    out.cpuFrequencyGHz = m_frequency.averageGHz();
+    out.throttleEvents = m_throttle.eventsSinceBoot();
+    out.memoryUse = m_memoryBreakdown.read();
     if (fetchProcesses) {
         auto listing = m_processes.fetchListing();
         out.processes = std::move(listing.busiest);
         out.memoryProcesses = std::move(listing.largest);
     }
-
     if (m_sensors) {
         out.chipTemperature = m_sensors->readTemperature(platform::SensorClass::chip);
         out.gpuTemperature = m_sensors->readTemperature(platform::SensorClass::gpu);
@@ -106,7 +116,6 @@ DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnectio
     out.connectionsListed = listConnections;
     if (listConnections)
         out.connections = m_connections.established();
-    return out;
 }
 
 SystemMemoryState DashboardSampler::memorySnapshot()

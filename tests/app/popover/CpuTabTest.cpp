@@ -148,6 +148,7 @@ TEST(CoreRingGridTest, RowsOfEightAndTheArcClamp)
 TEST_F(CpuTabTest, ShowsTheModelsFiguresAndFollowsEachTick)
 {
     CpuTab tab(*dashboard, themes);
+    tab.show();
     // Before the first sample: empty rings and no figure from the model's starting values.
     EXPECT_TRUE(tab.coreGrid()->ringCount() > 0);
     EXPECT_EQ(tab.headerText(), QStringLiteral("— GHz, —°"));
@@ -204,6 +205,7 @@ TEST_F(CpuTabTest, GpuGaugesNameTheirFiguresAndDrawNoArcWithoutOne)
 TEST_F(CpuTabTest, TelemetryReadsMemoryAsWholePercentages)
 {
     TelemetrySection section(*dashboard, themes);
+    section.show();
     // Before the first sample the CPU caption has its value text, the dash (nothing measured yet), and
     // RAM and AI VRAM show only their labels.
     EXPECT_EQ(section.cpuText(), QStringLiteral("—"));

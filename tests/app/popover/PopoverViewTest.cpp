@@ -129,6 +129,7 @@ TEST_F(PopoverViewTest, MemoryTabTurnsFromLoadingToSplitBarOnTheFirstSample)
 {
     settings.setPopoverSelectedTab(0);
     auto view = makeView();
+    view->show();
     EXPECT_EQ(view->tabPanel()->currentPage(), Page::memoryLoading);
     dashboard->publishSample(sample());
     EXPECT_EQ(view->tabPanel()->currentPage(), Page::memorySplit);
@@ -140,6 +141,7 @@ TEST_F(PopoverViewTest, ActionsTabShowsTheThermalStripOnlyWithAState)
 {
     settings.setPopoverSelectedTab(2);
     auto view = makeView();
+    view->show();
     EXPECT_EQ(view->tabPanel()->thermalIndicator(), nullptr);
     dashboard->publishSample(sample());
     ASSERT_NE(view->tabPanel()->thermalIndicator(), nullptr);
@@ -150,6 +152,7 @@ TEST_F(PopoverViewTest, ActionsTabOfAMachineWithoutThermalZonesClaimsNoState)
     // The fixture's /sys has no thermal zones: a real tick reads nothing to judge the heat by.
     settings.setPopoverSelectedTab(2);
     auto view = makeView();
+    view->show();
     const QFuture<void> tick = dashboard->updateAll();
     while (!tick.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
