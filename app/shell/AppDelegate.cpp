@@ -303,8 +303,9 @@ QFuture<void> AppDelegate::runPersonaCycle()
     PersonaEngine* engine = m_personaEngine.get();
     const bool rules = personasEnabled();
     auto change = std::make_shared<HelperAccess>(HelperAccess::available);
+    auto state = std::make_shared<PersonaEngine::State>();
     return onWorker(
-        [engine, rules, change, installed = m_options.installedProgram, running = m_options.runningProgram] {
+        [engine, rules, change, state, installed = m_options.installedProgram, running = m_options.runningProgram] {
             // The list is checked against the processes first, since a helper that restarted has
             // resumed what it held; resumes that failed are tried again whether or not the rules run.
             engine->checkSuspendedProcesses();
@@ -314,15 +315,17 @@ QFuture<void> AppDelegate::runPersonaCycle()
                 *change = installedProgramChange(installed, running);
             if (rules && *change == HelperAccess::available)
                 engine->runCycle();
+            // Read here rather than on a worker of its own: one hand-off each way per cycle.
+            *state = engine->state();
         },
-        [this, change] {
+        [this, change, state] {
             m_cycleRunning = false;
             if (*change != HelperAccess::available && personasEnabled()) {
                 m_personaVM->setHelperAccess(*change);
                 m_actionEngine->setHelperAccess(*change);
                 tellUser(helperAccessMessage(*change));
             }
-            m_personaVM->refresh();
+            m_personaVM->takeCycleState(std::move(*state));
         },
         &m_cycleWork);
 }
