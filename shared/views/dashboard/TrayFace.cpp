@@ -17,9 +17,9 @@
 namespace {
 
 // Drawn on a 22-unit square and scaled, so 22 and 44 pixels show the same shapes.
-constexpr double kSide = 22;
-constexpr double kRingLine = 2.4;
-constexpr double kDiscOpacity = 0.9;
+constexpr double kTraySide = 22;
+constexpr double kTrayRingLine = 2.4;
+constexpr double kTrayDiscOpacity = 0.9;
 
 // The dark theme's colours, whose light ink reads on the disc.
 const Palette& discPalette()
@@ -30,8 +30,8 @@ const Palette& discPalette()
 
 QRectF ringCircle()
 {
-    const double half = kRingLine / 2;
-    return QRectF(0, 0, kSide, kSide).adjusted(half, half, -half, -half);
+    const double half = kTrayRingLine / 2;
+    return QRectF(0, 0, kTraySide, kTraySide).adjusted(half, half, -half, -half);
 }
 
 // The largest bold font, up to `pixels`, at which `text` is at most `width` wide. Measuring a text at
@@ -61,7 +61,7 @@ void startPainting(QPainter& p, int side)
 {
     p.setRenderHint(QPainter::Antialiasing);
     p.setRenderHint(QPainter::TextAntialiasing);
-    p.scale(side / kSide, side / kSide);
+    p.scale(side / kTraySide, side / kTraySide);
 }
 
 // The disc and, with the ring, its track: what every picture of one size shares.
@@ -79,11 +79,11 @@ QPixmap discPixmap(int side, qreal devicePixelRatio, bool ring)
         startPainting(p, side);
         const Palette& palette = discPalette();
         p.setPen(Qt::NoPen);
-        p.setBrush(withOpacity(palette.background, kDiscOpacity));
-        p.drawEllipse(QRectF(0, 0, kSide, kSide).adjusted(0.25, 0.25, -0.25, -0.25));
+        p.setBrush(withOpacity(palette.background, kTrayDiscOpacity));
+        p.drawEllipse(QRectF(0, 0, kTraySide, kTraySide).adjusted(0.25, 0.25, -0.25, -0.25));
         if (ring) {
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(withOpacity(palette.text, 0.4), kRingLine));
+            p.setPen(QPen(withOpacity(palette.text, 0.4), kTrayRingLine));
             p.drawEllipse(ringCircle());
         }
     }
@@ -99,14 +99,14 @@ void paintFigures(QPainter& p, const TrayFace& face)
     if (face.ring) {
         if (const double fraction = MenuBarDrawing::ringFraction(face.load); fraction > 0) {
             p.setBrush(Qt::NoBrush);
-            p.setPen(QPen(face.hot ? palette.red : palette.blue, kRingLine, Qt::SolidLine, Qt::RoundCap));
+            p.setPen(QPen(face.hot ? palette.red : palette.blue, kTrayRingLine, Qt::SolidLine, Qt::RoundCap));
             p.drawArc(ringCircle(), 90 * 16, -qRound(fraction * 360 * 16));
         }
     }
     const bool sparkline = face.sparkline.size() >= 2;
     const bool figure = face.figure && !face.indicator;
-    const double inset = face.ring ? kRingLine * 1.25 : 1;
-    const QRectF inner = QRectF(0, 0, kSide, kSide).adjusted(inset, inset, -inset, -inset);
+    const double inset = face.ring ? kTrayRingLine * 1.25 : 1;
+    const QRectF inner = QRectF(0, 0, kTraySide, kTraySide).adjusted(inset, inset, -inset, -inset);
     const bool middle = face.indicator || figure;
     const QRectF top
         = sparkline && middle ? QRectF(inner.topLeft(), QSizeF(inner.width(), inner.height() * 0.68)) : inner;

@@ -169,6 +169,17 @@ TEST_F(CpuTabTest, ShowsTheModelsFiguresAndFollowsEachTick)
     EXPECT_EQ(tab.headerText(), QStringLiteral("\u2014 GHz, 47\u00b0")); // no cpufreq in the sample
 }
 
+TEST_F(CpuTabTest, AHiddenTabFollowsNoTickAndCatchesUpWhenShown)
+{
+    CpuTab tab(*dashboard, themes);
+    auto s = sample();
+    s.chipTemperature = 47.8;
+    dashboard->publishSample(s);
+    EXPECT_EQ(tab.headerText(), QStringLiteral("— GHz, —°"));
+    tab.show();
+    EXPECT_EQ(tab.headerText(), QStringLiteral("— GHz, 47°"));
+}
+
 // A bare "0%" says nothing: each of the four gauges names its figure under its ring. A gauge without a
 // figure ("—") draws no accent arc, not even the minimum one at twelve o'clock.
 TEST_F(CpuTabTest, GpuGaugesNameTheirFiguresAndDrawNoArcWithoutOne)

@@ -125,6 +125,19 @@ TEST_F(PopoverViewTest, TwoHostsShareTheSelectedTab)
     EXPECT_EQ(two->dock()->selectedButton(), 1);
 }
 
+TEST_F(PopoverViewTest, HoldsEveryFigureOfTheModelOnlyWhileShown)
+{
+    auto view = makeView();
+    EXPECT_FALSE(dashboard->readsAllFigures());
+    view->show();
+    EXPECT_TRUE(dashboard->readsAllFigures());
+    view->hide();
+    EXPECT_FALSE(dashboard->readsAllFigures());
+    view->show();
+    view.reset(); // gone while shown
+    EXPECT_FALSE(dashboard->readsAllFigures());
+}
+
 TEST_F(PopoverViewTest, MemoryTabTurnsFromLoadingToSplitBarOnTheFirstSample)
 {
     settings.setPopoverSelectedTab(0);

@@ -383,6 +383,46 @@ TEST(DashboardViewModelTest, SensorsBatteryNetworkAndConnectionsOfAFixtureLaptop
     EXPECT_EQ(model->networkDownload(), 20.0);
 }
 
+TEST(DashboardViewModelTest, WithNoViewHoldingThemPollingReadsOnlyTheTraysFigures)
+{
+    FakeMachine machine;
+    machine.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    machine.write("sys/class/power_supply/BAT0/status", "Discharging\n");
+    machine.write("sys/class/power_supply/BAT0/capacity", "57\n");
+    machine.write("sys/class/net/eth0/statistics/rx_bytes", "10240\n");
+    machine.write("sys/class/net/eth0/statistics/tx_bytes", "2048\n");
+    auto model = makeModel(machine);
+    ASSERT_TRUE(waitFor(model->updateAll()));
+    machine.write("sys/class/net/eth0/statistics/rx_bytes", "30720\n");
+    ASSERT_TRUE(waitFor(model->updateAll()));
+    ASSERT_EQ(model->networkDownload(), 20.0);
+
+    // The polling ticks read the tray's figures alone: the battery's change waits, and what was measured
+    // keeps its value and stays measured.
+    machine.write("sys/class/power_supply/BAT0/capacity", "40\n");
+    machine.write("sys/class/net/eth0/statistics/rx_bytes", "10516480\n"); // 10 MB more over the gap
+    QSignalSpy memory(model.get(), &DashboardViewModel::memoryStateChanged);
+    model->startPolling();
+    ASSERT_TRUE(memory.wait(5000));
+    EXPECT_FALSE(model->readsAllFigures());
+    EXPECT_EQ(model->batteryPercentage(), 57);
+    EXPECT_TRUE(model->measured().battery);
+    EXPECT_TRUE(model->measured().network);
+
+    // A view holds every figure: they catch up. The network rate starts afresh, rather than count the
+    // whole gap as the last second's traffic.
+    QSignalSpy battery(model.get(), &DashboardViewModel::batteryPercentageChanged);
+    model->retainAllFigures();
+    ASSERT_TRUE(battery.wait(5000));
+    EXPECT_EQ(model->batteryPercentage(), 40);
+    EXPECT_EQ(model->networkDownload(), 20.0);
+    EXPECT_FALSE(model->measured().network);
+    model->releaseAllFigures();
+    model->releaseAllFigures(); // one release too many changes nothing
+    EXPECT_FALSE(model->readsAllFigures());
+    model->stopPolling();
+}
+
 TEST(DashboardViewModelTest, ConnectionsAreListedOnlyWhileAViewWantsThemAndFreshOnOpening)
 {
     FakeMachine machine;
