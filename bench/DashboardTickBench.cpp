@@ -68,6 +68,24 @@ void BM_DashboardTick(benchmark::State& state)
     state.counters["processes"] = ProcessFiller::processCount();
 }
 
+// A tick with no view open, as the program runs all day: only the figures the tray shows are read.
+void BM_TrayTick(benchmark::State& state)
+{
+    auto memory = std::make_shared<MemoryEngine>();
+    auto ollama = std::make_shared<OllamaEngine>();
+    auto thermal = std::make_shared<ThermalEngine>();
+    DashboardViewModel model(memory, ollama, thermal);
+    DashboardSampler sampler(memory, ollama, thermal, DashboardSources {});
+    model.publishSample(sampler.sample(true, false, DashboardSample::Scope::tray));
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        DashboardSample sample = sampler.sample(true, false, DashboardSample::Scope::tray);
+        model.publishSample(sample);
+        state.SetIterationTime(cpuSeconds() - start);
+        benchmark::DoNotOptimize(sample);
+    }
+}
+
 void BM_PsAndSsTools(benchmark::State& state)
 {
     for (auto _ : state) {
@@ -182,6 +200,7 @@ BENCHMARK(BM_DashboardTick)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
+BENCHMARK(BM_TrayTick)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_PsAndSsTools)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

@@ -124,8 +124,9 @@ else
         trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
             --transparent false --tint 0x333333 >"$runtime/tray.log" 2>&1 &
         started+=($!)
-        waitFor 10 sh -c "wmctrl -l | grep -q ' panel\$'" || {
-            echo "trayer did not start" >&2
+        waitFor 20 sh -c "wmctrl -l | grep -q ' panel\$'" || {
+            echo "trayer did not start:" >&2
+            cat "$runtime/tray.log" >&2
             exit 1
         }
     else

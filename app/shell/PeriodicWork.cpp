@@ -50,6 +50,14 @@ bool PeriodicWork::personasEnabled() const
     return m_engines.personaVM().canPause();
 }
 
+bool PeriodicWork::hasCycleWork() const
+{
+    // Without the helper no rule runs and nothing new is paused; with nothing held and no resume to retry
+    // the cycle would only read the state the view model already has.
+    const PersonaViewModel& personas = m_engines.personaVM();
+    return personasEnabled() || !personas.frozenProcesses().empty() || !personas.resumeFailures().empty();
+}
+
 void PeriodicWork::startSampling()
 {
     m_engines.dashboardVM().startPolling();
@@ -91,7 +99,7 @@ void PeriodicWork::startUpCheck()
 
 QFuture<void> PeriodicWork::runPersonaCycle()
 {
-    if (m_cycleRunning || m_quitting || m_asleep)
+    if (m_cycleRunning || m_quitting || m_asleep || !hasCycleWork())
         return finishedFuture();
     m_cycleRunning = true;
     PersonaEngine* engine = &m_engines.personaEngine();

@@ -52,8 +52,8 @@ public:
     void startUpCheck();
     // One run of the persona cycle on a worker: the due retries of failed resumes, the rules when
     // autonomous mode is on and the helper acts for this copy, then the persona view model takes the
-    // engine's state. While the previous run is still going this tick is skipped (the returned future is
-    // already finished).
+    // engine's state. While the previous run is still going, and while the helper does not act for this
+    // copy and nothing is held, this tick is skipped (the returned future is already finished).
     QFuture<void> runPersonaCycle();
     // On the way to sleep the persona cycle stops and everything suspended is resumed; after wake the
     // cycle starts again (the rules decide afresh).
@@ -76,6 +76,8 @@ signals:
 
 private:
     bool personasEnabled() const;
+    // Whether a persona cycle has anything to do: rules that may run, or processes held or to resume.
+    bool hasCycleWork() const;
     // Runs `work` on a worker, kept so that stop() can wait for it, then `done` on this thread.
     // `workPart`, when given, receives the future of the worker's part alone.
     QFuture<void> onWorker(

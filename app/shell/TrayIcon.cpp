@@ -11,7 +11,6 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QtEndian>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -82,8 +81,8 @@ void TrayIcon::buildMenu()
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &TrayIcon::quitRequested);
 
-    // One tick changes several of the label's inputs; the icon is painted once for all of them.
-    connect(m_label.get(), &MenuBarView::drawingChanged, this, &TrayIcon::scheduleRepaint);
+    // The label reads its figures once a tick, after all of them changed.
+    connect(m_label.get(), &MenuBarView::drawingChanged, this, &TrayIcon::repaint);
 }
 
 void TrayIcon::useSystemTray()
@@ -179,17 +178,8 @@ QString TrayIcon::titleText(const MenuBarFigures& label)
     return readouts.isEmpty() ? QStringLiteral("Quorvane Pro") : QStringLiteral("Quorvane Pro · ") + readouts;
 }
 
-void TrayIcon::scheduleRepaint()
-{
-    if (m_repaintPending)
-        return;
-    m_repaintPending = true;
-    QTimer::singleShot(0, this, &TrayIcon::repaint);
-}
-
 void TrayIcon::repaint()
 {
-    m_repaintPending = false;
     const QString tip = m_label->trayToolTip();
     // Most ticks change nothing the icon shows: then nothing is drawn or sent.
     if (TrayFace face = TrayFace::of(trayFigures(m_label->figures())); !m_face || face != *m_face) {

@@ -76,7 +76,6 @@ private:
     void buildMenu();
     void useStatusNotifier(const QDBusConnection& bus);
     void useSystemTray();
-    void scheduleRepaint();
     void repaint();
 
     std::unique_ptr<MenuBarView> m_label;
@@ -85,6 +84,5 @@ private:
     std::unique_ptr<platform::StatusNotifierItem> m_item;
     std::unique_ptr<TrayFace> m_face; // what the icon the tray has shows
     QRect m_clickedAt;
-    bool m_repaintPending = false;
     bool m_present = true;
 };

@@ -49,6 +49,22 @@ void DashboardSampler::sampleCpu(DashboardSample& out)
     m_previousTicks = std::move(current);
 }
 
+void DashboardSampler::sampleModels(DashboardSample& out)
+{
+    // With no view open, a model server that was not running at the last look is looked for again only
+    // every few ticks: a refused connection each second was the dearest part of an idle tick.
+    if (out.scope == DashboardSample::Scope::tray && !m_serverRunning && ++m_ticksSinceServerLook < kServerLookTicks)
+        return;
+    m_ticksSinceServerLook = 0;
+    out.ollamaRunning = m_serverRunning = m_ollamaEngine->isRunning();
+    if (!out.ollamaRunning)
+        return;
+    // A failing "/api/ps" while the server answers shows no model rather than stale ones.
+    OllamaModelsResult result = m_ollamaEngine->loadedModels();
+    if (result.ok())
+        out.models = std::move(result.models);
+}
+
 void DashboardSampler::samplePower(DashboardSample& out)
 {
     auto reading = m_rapl.read();
@@ -69,13 +85,7 @@ DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnectio
     DashboardSample out;
     out.scope = scope;
     sampleCpu(out);
-    out.ollamaRunning = m_ollamaEngine->isRunning();
-    if (out.ollamaRunning) {
-        // A failing "/api/ps" while the server answers shows no model rather than stale ones.
-        OllamaModelsResult result = m_ollamaEngine->loadedModels();
-        if (result.ok())
-            out.models = std::move(result.models);
-    }
+    sampleModels(out);
     const double modelsGB = std::accumulate(out.models.begin(), out.models.end(), 0.0,
         [](double sum, const OllamaModel& m) { return sum + m.estimatedRAMFootprintGB; });
     m_memoryEngine->updateAIModelsMemory(modelsGB);

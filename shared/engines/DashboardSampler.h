@@ -92,6 +92,9 @@ struct DashboardSample
 class DashboardSampler
 {
 public:
+    // A tray tick looks for a model server that was not running every this many ticks.
+    static constexpr int kServerLookTicks = 5;
+
     DashboardSampler(std::shared_ptr<MemoryEngine> memoryEngine, std::shared_ptr<OllamaEngine> ollamaEngine,
         std::shared_ptr<ThermalEngine> thermalEngine, const DashboardSources& sources);
 
@@ -111,6 +114,7 @@ public:
 
 private:
     void sampleCpu(DashboardSample& out);
+    void sampleModels(DashboardSample& out);
     void samplePower(DashboardSample& out);
     // The figures beyond the tray's.
     void sampleDetails(DashboardSample& out, bool fetchProcesses, bool listConnections);
@@ -135,4 +139,6 @@ private:
     platform::LocalAddress m_localAddress;
     platform::TcpConnections m_connections;
     std::string m_home;
+    bool m_serverRunning = false; // at the last look
+    int m_ticksSinceServerLook = kServerLookTicks; // the first tick looks
 };

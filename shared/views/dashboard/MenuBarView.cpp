@@ -41,10 +41,8 @@ MenuBarView::MenuBarView(DashboardViewModel& dashboardVM, bool hideCpuRing, View
         update();
     });
 
-    connect(&m_dashboardVM, &DashboardViewModel::cpuUsageChanged, this, &MenuBarView::readFigures);
-    connect(&m_dashboardVM, &DashboardViewModel::memoryStateChanged, this, &MenuBarView::readFigures);
-    connect(&m_dashboardVM, &DashboardViewModel::thermalStateChanged, this, &MenuBarView::readFigures);
-    connect(&m_dashboardVM, &DashboardViewModel::aiMemoryHistoryChanged, this, &MenuBarView::readFigures);
+    // Once a tick, after every figure it changed (the CPU load, memory, the thermal state, the AI history).
+    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, this, &MenuBarView::readFigures);
     connect(&m_personaTracker, &ActivePersonaTracker::activePersonasChanged, this, &MenuBarView::readFigures);
     connect(&m_settings, &ViewSettings::menuBarSettingsChanged, this, &MenuBarView::readFigures);
     followTheme(themes, this, [this](const Palette& palette) {
