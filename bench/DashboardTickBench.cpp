@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
@@ -45,18 +46,26 @@ std::string runTool(const char* command)
     return out;
 }
 
+// The dashboard model and its sampler over the real machine's engines.
+struct TickModel
+{
+    std::shared_ptr<MemoryEngine> memory = std::make_shared<MemoryEngine>();
+    std::shared_ptr<OllamaEngine> ollama = std::make_shared<OllamaEngine>(); // refused at once without a server
+    std::shared_ptr<ThermalEngine> thermal = std::make_shared<ThermalEngine>();
+    DashboardViewModel model {memory, ollama, thermal};
+    DashboardSampler sampler {memory, ollama, thermal, DashboardSources {}};
+};
+
 // A tick as the program runs it: with the argument 0 no network view is open, so the connections are not
 // listed; with 1 one is.
 void BM_DashboardTick(benchmark::State& state)
 {
-    auto memory = std::make_shared<MemoryEngine>();
-    auto ollama = std::make_shared<OllamaEngine>(); // loopback; refused at once when no server runs
-    auto thermal = std::make_shared<ThermalEngine>();
-    DashboardViewModel model(memory, ollama, thermal);
+    TickModel t;
+    DashboardViewModel& model = t.model;
+    DashboardSampler& sampler = t.sampler;
     const bool networkViewOpen = state.range(0) != 0;
     if (networkViewOpen)
         model.retainConnections();
-    DashboardSampler sampler(memory, ollama, thermal, DashboardSources {});
     model.publishSample(sampler.sample(true, networkViewOpen));
     for (auto _ : state) {
         const double start = cpuSeconds();
@@ -66,6 +75,22 @@ void BM_DashboardTick(benchmark::State& state)
         benchmark::DoNotOptimize(sample);
     }
     state.counters["processes"] = ProcessFiller::processCount();
+}
+
+// A tick with no view open, as the program runs all day: only the figures the tray shows are read.
+void BM_TrayTick(benchmark::State& state)
+{
+    TickModel t;
+    DashboardViewModel& model = t.model;
+    DashboardSampler& sampler = t.sampler;
+    model.publishSample(sampler.sample(true, false, DashboardSample::Scope::tray));
+    for (auto _ : state) {
+        const double start = cpuSeconds();
+        DashboardSample sample = sampler.sample(true, false, DashboardSample::Scope::tray);
+        model.publishSample(sample);
+        state.SetIterationTime(cpuSeconds() - start);
+        benchmark::DoNotOptimize(sample);
+    }
 }
 
 void BM_PsAndSsTools(benchmark::State& state)
@@ -158,13 +183,9 @@ void BM_StepMachineReaders(benchmark::State& state)
 // The GUI-thread half of a tick: one sample handed to the view model.
 void BM_StepPublish(benchmark::State& state)
 {
-    auto memory = std::make_shared<MemoryEngine>();
-    auto ollama = std::make_shared<OllamaEngine>();
-    auto thermal = std::make_shared<ThermalEngine>();
-    DashboardViewModel model(memory, ollama, thermal);
-    DashboardSampler sampler(memory, ollama, thermal, DashboardSources {});
-    const DashboardSample sample = sampler.sample(true);
-    measure(state, [&] { model.publishSample(sample); });
+    TickModel t;
+    const DashboardSample sample = t.sampler.sample(true);
+    measure(state, [&] { t.model.publishSample(sample); });
 }
 
 } // namespace
@@ -182,6 +203,7 @@ BENCHMARK(BM_DashboardTick)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0);
+BENCHMARK(BM_TrayTick)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_PsAndSsTools)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 int main(int argc, char** argv)

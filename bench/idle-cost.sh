@@ -1,50 +1,199 @@
 #!/usr/bin/env bash
-# Idle cost of quorvane-pro: runs it offscreen for 60 s (QV_IDLE_SECONDS) and prints the CPU time it used per
-# second and its resident memory, from /proc, next to top's figures of the same run.
-#   bench/idle-cost.sh [path to quorvane-pro]
-#     no window. Goal: at most 0.5 % of one core and 80 MB resident.
+# What quorvane-pro costs while it sits in the tray with every window closed: the CPU time it used per second
+# over 60 s (QV_IDLE_SECONDS) and its resident memory, from /proc, beside top's figures of the same run.
+#
+#   bench/idle-cost.sh [--tray xembed|statusnotifier] [--display :N] [path to quorvane-pro]
+#     On a virtual desktop of its own (Xvfb, openbox, a private session bus, a fresh HOME and XDG folders,
+#     no helper) the program starts docked in a tray: by default trayer, an XEmbed tray; with
+#     `--tray statusnotifier` lxqt-panel, a StatusNotifier host, in place of it. Its two launch windows are
+#     closed as a user closes them (the window manager's close, through wmctrl), then it is measured.
+#     Goal: at most 0.3 % of one core.
 #   bench/idle-cost.sh --open-popover [path to quorvane-pro]
-#     with the popover open on tab QV_POPOVER_TAB (default 1, the CPU tab; 0 memory, 2 actions, 3 storage,
-#     4 network), painted offscreen each tick. Goal: under 3 % of one core.
+#     Offscreen, with the popover open on tab QV_POPOVER_TAB (default 1, the CPU tab; 0 memory, 2 actions,
+#     3 storage, 4 network), painted offscreen each tick. Goal: under 3 % of one core.
+#
+# The desktop goes on the display given (`--display`, or QV_IDLE_DISPLAY), else on the first free one Xvfb
+# finds. The script ends only what it started. It needs xvfb, openbox, trayer or lxqt-panel, wmctrl and
+# dbus-daemon (apt-get install xvfb openbox trayer lxqt-panel wmctrl dbus).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-mode=idle
-if [ "${1:-}" = "--open-popover" ]; then
-    mode=popover
+mode=docked
+tray=xembed
+display="${QV_IDLE_DISPLAY:-}"
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --open-popover) mode=popover ;;
+    --tray)
+        tray="$2"
+        shift
+        ;;
+    --display)
+        display="$2"
+        shift
+        ;;
+    -*)
+        echo "unknown option $1" >&2
+        exit 2
+        ;;
+    *) break ;;
+    esac
     shift
-fi
-program="${1:-build/app/quorvane-pro}"
+done
+case "$tray" in
+xembed | statusnotifier) ;;
+*)
+    echo "--tray takes xembed or statusnotifier" >&2
+    exit 2
+    ;;
+esac
+program="$(realpath "${1:-build/app/quorvane-pro}")"
 seconds="${QV_IDLE_SECONDS:-60}"
 settle=5
 
 runtime=$(mktemp -d)
-trap 'kill "$pid" 2>/dev/null || true; rm -rf "$runtime"' EXIT
-args=()
-if [ "$mode" = popover ]; then
-    # Settings of its own: the first-run flow done and the tab to measure chosen, the user's left alone.
-    mkdir -p "$runtime/config/Quorvane"
-    printf '[General]\nhasFinishedOnboarding=true\npopoverSelectedTab=%s\n' "${QV_POPOVER_TAB:-1}" \
-        >"$runtime/config/Quorvane/Quorvane Pro.conf"
-    export XDG_CONFIG_HOME="$runtime/config"
-    args=(--open-popover)
-fi
-# Its own runtime folder, so that a copy already running on the desktop does not answer for it.
-XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen "$program" "${args[@]}" >/dev/null 2>&1 &
-pid=$!
-sleep "$settle"
+chmod 700 "$runtime"
+started=() # every process this script started, ended last first
+pid=""
+cleanup() {
+    if [ -n "$pid" ]; then
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    fi
+    for ((i = ${#started[@]} - 1; i >= 0; i--)); do
+        kill "${started[i]}" 2>/dev/null || true
+    done
+    for p in "${started[@]}"; do
+        while kill -0 "$p" 2>/dev/null; do sleep 0.1; done
+    done
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+waitFor() { # waitFor SECONDS COMMAND...: until the command succeeds
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@" >/dev/null 2>&1; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.2
+    done
+}
+
+# A fresh user: home, settings, data and the runtime folder, so that neither a copy already running on the
+# desktop nor the user's own settings answer for it.
+export HOME="$runtime/home" XDG_CONFIG_HOME="$runtime/config" XDG_DATA_HOME="$runtime/data" \
+    XDG_CACHE_HOME="$runtime/cache" XDG_RUNTIME_DIR="$runtime"
+mkdir -p "$HOME" "$XDG_CONFIG_HOME/Quorvane" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+unset SESSION_MANAGER DBUS_SESSION_BUS_ADDRESS
 
 if [ "$mode" = popover ]; then
-    label="popover open on tab ${QV_POPOVER_TAB:-1}"
+    # The first-run flow done and the tab to measure chosen.
+    printf '[General]\nhasFinishedOnboarding=true\npopoverSelectedTab=%s\n' "${QV_POPOVER_TAB:-1}" \
+        >"$XDG_CONFIG_HOME/Quorvane/Quorvane Pro.conf"
+    QT_QPA_PLATFORM=offscreen "$program" --open-popover >"$runtime/program.log" 2>&1 &
+    pid=$!
+    sleep "$settle"
+    label="offscreen, popover open on tab ${QV_POPOVER_TAB:-1}"
     goal="under 3 % of one core"
 else
-    label="no window"
-    goal="at most 0.5 % of one core and 80 MB resident"
+    if [ -n "$display" ]; then
+        Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+        started+=($!)
+        waitFor 10 test -e "/tmp/.X11-unix/X${display#:}" || {
+            echo "Xvfb did not start on $display" >&2
+            exit 1
+        }
+    else
+        exec 3>"$runtime/display"
+        Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+        started+=($!)
+        exec 3>&-
+        waitFor 10 test -s "$runtime/display" || {
+            echo "Xvfb found no free display" >&2
+            exit 1
+        }
+        display=":$(head -n1 "$runtime/display")"
+    fi
+    export DISPLAY="$display"
+    dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$runtime/bus" 5>"$runtime/bus.pid"
+    started+=("$(cat "$runtime/bus.pid")")
+    export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$runtime/bus")"
+    openbox >"$runtime/openbox.log" 2>&1 &
+    started+=($!)
+    waitFor 10 xprop -root _NET_SUPPORTING_WM_CHECK
+    if [ "$tray" = xembed ]; then
+        trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
+            --transparent false --tint 0x333333 >"$runtime/tray.log" 2>&1 &
+        started+=($!)
+        waitFor 20 sh -c "wmctrl -l | grep -q ' panel\$'" || {
+            echo "trayer did not start:" >&2
+            cat "$runtime/tray.log" >&2
+            exit 1
+        }
+    else
+        # The panel with its StatusNotifier area alone: its other plugins would tick of their own.
+        mkdir -p "$XDG_CONFIG_HOME/lxqt"
+        printf 'panels=panel1\n\n[panel1]\nplugins=statusnotifier\nposition=Bottom\n\n[statusnotifier]\ntype=statusnotifier\n' \
+            >"$XDG_CONFIG_HOME/lxqt/panel.conf"
+        lxqt-panel >"$runtime/tray.log" 2>&1 &
+        started+=($!)
+        waitFor 15 dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+            org.freedesktop.DBus.GetNameOwner string:org.kde.StatusNotifierWatcher || {
+            echo "lxqt-panel registered no StatusNotifier watcher" >&2
+            exit 1
+        }
+    fi
+    sleep 1
+    "$program" >"$runtime/program.log" 2>&1 &
+    pid=$!
+    waitFor 20 wmctrl -l -p
+    for title in "Quorvane Settings" "Quorvane Dashboard"; do
+        waitFor 20 sh -c "wmctrl -l | grep -q '$title\$'" || {
+            echo "the window \"$title\" did not open" >&2
+            exit 1
+        }
+    done
+    # Closed as a user closes them: the window manager asks each window to close.
+    sleep 2
+    for title in "Quorvane Settings" "Quorvane Dashboard"; do
+        wmctrl -c "$title"
+    done
+    waitFor 10 sh -c "! wmctrl -l | grep -q Quorvane" || {
+        echo "the launch windows did not close" >&2
+        exit 1
+    }
+    if [ "$tray" = xembed ]; then
+        # A window of the program inside trayer's.
+        xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {match($0, /^ */); depth = RLENGTH; inside = 1; next}
+            inside {match($0, /^ */); if (RLENGTH <= depth) inside = 0; else if (/\("quorvane-pro"/) found = 1}
+            END {exit !found}' || {
+            echo "the icon is not docked in the tray" >&2
+            exit 1
+        }
+    else
+        items=$(dbus-send --session --print-reply --dest=org.kde.StatusNotifierWatcher /StatusNotifierWatcher \
+            org.freedesktop.DBus.Properties.Get string:org.kde.StatusNotifierWatcher \
+            string:RegisteredStatusNotifierItems 2>/dev/null | grep -c "org.kde.StatusNotifierItem-$pid-" || true)
+        [ "$items" -gt 0 ] || {
+            echo "the icon is not registered with the StatusNotifier host" >&2
+            exit 1
+        }
+    fi
+    sleep "$settle"
+    label="docked in $([ "$tray" = xembed ] && echo "an XEmbed tray (trayer)" || echo "a StatusNotifier host (lxqt-panel)") on $display, windows closed"
+    goal="at most 0.3 % of one core"
 fi
+kill -0 "$pid" 2>/dev/null || {
+    echo "quorvane-pro ended early:" >&2
+    cat "$runtime/program.log" >&2
+    exit 1
+}
+
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 start_ticks=$(ticks)
 start_ns=$(date +%s%N)
-top_log=$(mktemp)
+top_log="$runtime/top.log"
 top -b -d "$seconds" -n 2 -p "$pid" >"$top_log" &
 top_pid=$!
 sleep "$seconds"
@@ -55,10 +204,11 @@ hwm_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
 wait "$top_pid" || true
 
 elapsed=$(awk -v a="$start_ns" -v b="$end_ns" 'BEGIN {print (b - a) / 1e9}')
-awk -v t=$((end_ticks - start_ticks)) -v hz="$hz" -v s="$elapsed" -v rss="$rss_kb" -v hwm="$hwm_kb" 'BEGIN {
+awk -v t=$((end_ticks - start_ticks)) -v hz="$hz" -v s="$elapsed" -v rss="$rss_kb" -v hwm="$hwm_kb" \
+    -v label="$label" -v settle="$settle" 'BEGIN {
     cpu = t / hz;
-    printf "quorvane-pro, offscreen, %s, %.1f s measured after %s s of start-up\n", "'"$label"'", s, '"$settle"';
-    printf "  /proc:  CPU %.3f s in all = %.2f %% of one core; resident %.1f MB (peak %.1f MB)\n",
+    printf "quorvane-pro, %s: %.1f s measured after %s s of quiet\n", label, s, settle;
+    printf "  /proc:  CPU %.2f s in all = %.2f %% of one core; resident %.1f MB (peak %.1f MB)\n",
         cpu, 100 * cpu / s, rss / 1024, hwm / 1024;
 }'
 # top's second frame covers the measured interval; %CPU and RES of the program's line.
@@ -68,5 +218,5 @@ awk -v pid="$pid" '$1 == pid {cpu = $9; res = $6} END {
     else mb = res / 1024;
     printf "  top -b: CPU %s %% of one core; resident %.1f MB\n", cpu, mb;
 }' "$top_log"
-rm -f "$top_log"
+echo "  machine load (1, 5, 15 min): $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo "  goal:   $goal"

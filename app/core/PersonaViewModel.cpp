@@ -38,19 +38,30 @@ QFuture<void> PersonaViewModel::runThenRefresh(std::function<void(PersonaEngine&
         [this](PersonaEngine::State state) { apply(std::move(state)); });
 }
 
-void PersonaViewModel::apply(PersonaEngine::State state)
+void PersonaViewModel::takeCycleState(PersonaEngine::State state)
 {
-    m_activePersonas = std::move(state.activePersonas);
-    emit activePersonasChanged();
-    m_frozenProcesses = std::move(state.frozenProcesses);
-    m_resumeFailures = std::move(state.resumeFailures);
-    emit frozenProcessesChanged();
-    m_personaHistory = std::move(state.personaHistory);
-    emit personaHistoryChanged();
-    m_savedYouMetrics = state.savedYouMetrics;
-    emit savedYouMetricsChanged();
-    m_configuration = std::move(state.configuration);
-    emit configurationChanged();
+    apply(std::move(state), false);
+}
+
+void PersonaViewModel::apply(PersonaEngine::State state, bool announceUnchanged)
+{
+    const auto assign = [announceUnchanged](auto& field, auto&& value) {
+        if (!announceUnchanged && field == value)
+            return false;
+        field = std::move(value);
+        return true;
+    };
+    if (assign(m_activePersonas, std::move(state.activePersonas)))
+        emit activePersonasChanged();
+    const bool frozen = assign(m_frozenProcesses, std::move(state.frozenProcesses));
+    if (assign(m_resumeFailures, std::move(state.resumeFailures)) || frozen)
+        emit frozenProcessesChanged();
+    if (assign(m_personaHistory, std::move(state.personaHistory)))
+        emit personaHistoryChanged();
+    if (assign(m_savedYouMetrics, std::move(state.savedYouMetrics)))
+        emit savedYouMetricsChanged();
+    if (assign(m_configuration, std::move(state.configuration)))
+        emit configurationChanged();
 }
 
 void PersonaViewModel::setHelperAccess(HelperAccess access)

@@ -45,6 +45,10 @@ public:
     ConfigCommitter& configCommitter() { return m_committer; }
 
     QFuture<void> refresh();
+    // Takes a state read on a worker by the periodic persona cycle and announces only the values that
+    // changed: the cycle runs every few seconds and mostly changes nothing, and each announcement has
+    // every view that lists personas or processes rebuild.
+    void takeCycleState(PersonaEngine::State state);
     QFuture<void> activatePersona(AutoPersona persona, const std::string& trigger);
     QFuture<void> deactivatePersona(AutoPersona persona);
     QFuture<void> resumeAllFrozenProcesses();
@@ -61,7 +65,7 @@ public:
     QFuture<void> updateConfiguration(const PersonaConfiguration& configuration);
 
 signals:
-    // Each published value announces every assignment, changed or not.
+    // Each published value announces every assignment, changed or not (but for takeCycleState's).
     void activePersonasChanged();
     void frozenProcessesChanged();
     void personaHistoryChanged();
@@ -71,7 +75,7 @@ signals:
 
 private:
     QFuture<void> runThenRefresh(std::function<void(PersonaEngine&)> work);
-    void apply(PersonaEngine::State state);
+    void apply(PersonaEngine::State state, bool announceUnchanged = true);
 
     PersonaEngine& m_personaEngine;
     std::set<AutoPersona> m_activePersonas;

@@ -11,6 +11,7 @@
 #include "ui/ColorDot.h"
 #include "ui/Fonts.h"
 #include "ui/RoundedFill.h"
+#include "ui/ShownRefresh.h"
 #include "views/dashboard/SparklineView.h"
 
 #include <QHBoxLayout>
@@ -54,7 +55,8 @@ CpuTab::CpuTab(DashboardViewModel& dashboardVM, ThemeManager& themes, AppDirecto
     m_processes = new ProcessListView(dashboardVM, apps, themes, personaVM, this);
     column->addWidget(m_processes);
 
-    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, this, &CpuTab::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
     followThemeNow(themes, this, [this](const Palette& p) {
         m_palette = p;
         applyTheme();

@@ -13,6 +13,7 @@
 #include "engines/DashboardViewModel.h"
 #include "records/AssistanceTracker.h"
 #include "records/ThemeManager.h"
+#include "ui/ShownRefresh.h"
 #include "ui/Spinner.h"
 #include "ui/ViewSettings.h"
 #include "views/advisor/PopoverRecommendationView.h"
@@ -134,9 +135,11 @@ PopoverTabPanel::PopoverTabPanel(PopoverState& state, DashboardViewModel& dashbo
         if (key == ViewSettings::useTelemetryChartsKey)
             showPage();
     });
-    connect(&m_dashboardVM, &DashboardViewModel::memoryStateChanged, this, &PopoverTabPanel::updateMemory);
-    connect(&m_dashboardVM, &DashboardViewModel::loadedModelsChanged, this, &PopoverTabPanel::updateMemory);
-    connect(&m_dashboardVM, &DashboardViewModel::thermalStateChanged, this, &PopoverTabPanel::updateThermal);
+    auto* memory = new ShownRefresh(this, [this] { updateMemory(); });
+    connect(&m_dashboardVM, &DashboardViewModel::memoryStateChanged, memory, &ShownRefresh::request);
+    connect(&m_dashboardVM, &DashboardViewModel::loadedModelsChanged, memory, &ShownRefresh::request);
+    auto* thermal = new ShownRefresh(this, [this] { updateThermal(); });
+    connect(&m_dashboardVM, &DashboardViewModel::thermalStateChanged, thermal, &ShownRefresh::request);
     followTheme(themes, this, [this](const Palette& p) {
         m_palette = p;
         m_indicator->setHandleColor(withOpacity(p.secondaryText, 0.45));

@@ -18,6 +18,7 @@
 #include "records/ThemeManager.h"
 #include "ui/Clock.h"
 #include "ui/ViewSettings.h"
+#include "views/dashboard/AllFiguresWhileShown.h"
 #include "views/privacy/OnboardingView.h"
 
 #include <QAction>
@@ -57,6 +58,8 @@ PopoverView::PopoverView(DashboardViewModel& dashboardVM, PersonaViewModel& pers
     setMaximumHeight(kSize.height());
     resize(kSize);
     setAutoFillBackground(false);
+    // Its tabs show every figure of the dashboard model: the model reads them only while this is shown.
+    new AllFiguresWhileShown(this, m_dashboardVM);
     followTheme(themes, this, [this](const Palette& p) { applyTheme(p); });
     applyTheme(m_palette);
     // Finishing the flow in the other host (popover or dashboard window) switches this one too.

@@ -6,6 +6,7 @@
 #include "records/ThemeManager.h"
 #include "ui/Fonts.h"
 #include "ui/NumberText.h"
+#include "ui/ShownRefresh.h"
 #include "views/dashboard/SparklineView.h"
 
 #include <QHBoxLayout>
@@ -62,7 +63,8 @@ TelemetrySection::TelemetrySection(DashboardViewModel& dashboardVM, ThemeManager
         row->addWidget(b->frame->parentWidget(), 1);
     column->addLayout(row);
 
-    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, this, &TelemetrySection::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
     followThemeNow(themes, this, [this](const Palette& p) {
         m_palette = p;
         applyTheme();

@@ -11,6 +11,7 @@
 #include "engines/DashboardViewModel.h"
 #include "engines/MachineFactsModel.h"
 #include "platform/desktop/PowerProfiles.h"
+#include "views/dashboard/AllFiguresWhileShown.h"
 #include "views/privacy/PrivacyPageState.h"
 
 #include "core/NotificationCenter.h"
@@ -92,6 +93,9 @@ SettingsView::SettingsView(DashboardViewModel& dashboardVM, PersonaViewModel& pe
     setAutoFillBackground(true);
     buildColumns();
     buildTour();
+    // Its system monitor pages show every figure of the dashboard model: the model reads them only while
+    // this is shown.
+    new AllFiguresWhileShown(this, m_dashboardVM);
 
     connect(m_sidebar, &SettingsSidebar::rowClicked, this, &SettingsView::setActiveTab);
     connect(m_sidebar, &SettingsSidebar::quitClicked, this, &SettingsView::quit);
@@ -132,12 +136,16 @@ void SettingsView::buildTour()
     m_tourTimer = new QTimer(this);
     m_tourTimer->setInterval(1000);
     m_tourTimer->setTimerType(Qt::PreciseTimer);
-    m_tourTimer->start();
     connect(m_tourTimer, &QTimer::timeout, m_tour, &SettingsTour::advance);
     connect(m_tour, &SettingsTour::tabRequested, this, &SettingsView::setActiveTab);
     connect(m_tour, &SettingsTour::changed, this, [this] {
         m_tourCard->setVisible(m_tour->isActive());
         placeTourCard();
+        // The timer runs only while a tour does: the window lives all day, mostly hidden.
+        if (!m_tour->isActive())
+            m_tourTimer->stop();
+        else if (!m_tourTimer->isActive())
+            m_tourTimer->start();
     });
     NotificationCenter::defaultCenter().observe(
         Notifications::startSettingsTour, this, [this](const QVariantMap&) { m_tour->start(); });

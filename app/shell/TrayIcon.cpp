@@ -5,11 +5,12 @@
 #include "views/dashboard/MenuBarDrawing.h"
 #include "views/dashboard/MenuBarFigures.h"
 #include "views/dashboard/MenuBarView.h"
+#include "views/dashboard/TrayFace.h"
+#include "views/dashboard/TrayIconEngine.h"
 
 #include <QGuiApplication>
 #include <QMenu>
 #include <QSystemTrayIcon>
-#include <QTimer>
 #include <QtEndian>
 #include <qpa/qplatformnativeinterface.h>
 
@@ -80,8 +81,8 @@ void TrayIcon::buildMenu()
     quit->setShortcut(QKeySequence::Quit);
     connect(quit, &QAction::triggered, this, &TrayIcon::quitRequested);
 
-    // One tick changes several of the label's inputs; the icon is painted once for all of them.
-    connect(m_label.get(), &MenuBarView::drawingChanged, this, &TrayIcon::scheduleRepaint);
+    // The label reads its figures once a tick, after all of them changed.
+    connect(m_label.get(), &MenuBarView::drawingChanged, this, &TrayIcon::repaint);
 }
 
 void TrayIcon::useSystemTray()
@@ -177,31 +178,21 @@ QString TrayIcon::titleText(const MenuBarFigures& label)
     return readouts.isEmpty() ? QStringLiteral("Quorvane Pro") : QStringLiteral("Quorvane Pro · ") + readouts;
 }
 
-void TrayIcon::scheduleRepaint()
-{
-    if (m_repaintPending)
-        return;
-    m_repaintPending = true;
-    QTimer::singleShot(0, this, &TrayIcon::repaint);
-}
-
 void TrayIcon::repaint()
 {
-    m_repaintPending = false;
-    const MenuBarFigures figures = trayFigures(m_label->figures());
     const QString tip = m_label->trayToolTip();
-    // The picture at its finest size stands for all of them: most ticks change nothing the icon shows.
-    const QPixmap finest = MenuBarDrawing::trayPixmap(figures, itemSizes.last());
-    if (const QImage picture = finest.toImage(); picture != m_picture) {
-        m_picture = picture;
+    // Most ticks change nothing the icon shows: then nothing is drawn or sent.
+    if (TrayFace face = TrayFace::of(trayFigures(m_label->figures())); !m_face || face != *m_face) {
+        m_face = std::make_unique<TrayFace>(face);
         if (m_tray)
-            m_tray->setIcon(MenuBarDrawing::trayIcon(figures));
+            m_tray->setIcon(QIcon(new TrayIconEngine(face)));
         if (m_item) {
-            platform::TrayPixmapList pixmaps;
-            for (int size : itemSizes)
-                pixmaps.append(
-                    itemPixmap(size == itemSizes.last() ? finest : MenuBarDrawing::trayPixmap(figures, size)));
-            m_item->setIcon(pixmaps);
+            m_item->setIcon([face] {
+                platform::TrayPixmapList pixmaps;
+                for (int size : itemSizes)
+                    pixmaps.append(itemPixmap(face.pixmap(size)));
+                return pixmaps;
+            });
         }
     }
     if (m_tray && m_tray->toolTip() != tip)

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDBusConnection>
-#include <QImage>
 #include <QObject>
 #include <QRect>
 
@@ -12,6 +11,7 @@ struct MenuBarFigures;
 class MenuBarView;
 class QMenu;
 class QSystemTrayIcon;
+struct TrayFace;
 
 namespace platform {
 class StatusNotifierItem;
@@ -19,7 +19,9 @@ class StatusNotifierItem;
 
 // The program's tray icon: the menu-bar label redrawn as a square for the tray's slot, drawn to read
 // on any panel. The label changes every dashboard tick; the tray is sent a new picture or text only
-// when it differs from what the tray has, since every change makes the tray's host redraw.
+// when it differs from what the tray has, since every change makes the tray's host redraw. A picture is
+// drawn only at the sizes the tray asks for, when it asks: the desktop's own tray paints one size, and
+// a StatusNotifier host reads the item's few sizes when it is told the icon changed.
 // On a StatusNotifier tray the item's title, and the label beside the icon on hosts that show one,
 // carry the CPU and headroom readouts; every tray shows them in the icon's tool tip. A click asks
 // for the popover; its menu offers Open Dashboard, Settings… and Quit. Menu and tool tip are drawn in
@@ -74,15 +76,13 @@ private:
     void buildMenu();
     void useStatusNotifier(const QDBusConnection& bus);
     void useSystemTray();
-    void scheduleRepaint();
     void repaint();
 
     std::unique_ptr<MenuBarView> m_label;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     std::unique_ptr<platform::StatusNotifierItem> m_item;
-    QImage m_picture; // the icon the tray has, at its largest size
+    std::unique_ptr<TrayFace> m_face; // what the icon the tray has shows
     QRect m_clickedAt;
-    bool m_repaintPending = false;
     bool m_present = true;
 };

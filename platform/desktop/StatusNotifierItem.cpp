@@ -151,9 +151,17 @@ void StatusNotifierItem::registerWithWatcher()
     m_bus.asyncCall(call);
 }
 
-void StatusNotifierItem::setIcon(const TrayPixmapList& pixmaps)
+const TrayPixmapList& StatusNotifierItem::iconPixmaps() const
 {
-    m_icon = pixmaps;
+    if (!m_icon)
+        m_icon = m_drawIcon ? m_drawIcon() : TrayPixmapList();
+    return *m_icon;
+}
+
+void StatusNotifierItem::setIcon(std::function<TrayPixmapList()> draw)
+{
+    m_drawIcon = std::move(draw);
+    m_icon.reset();
     emit newIcon();
 }
 

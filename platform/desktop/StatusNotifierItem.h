@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QPoint>
 
+#include <functional>
+#include <optional>
+
 class QDBusServiceWatcher;
 
 namespace platform {
@@ -37,11 +40,14 @@ public:
     QString title() const { return m_title; }
     QString label() const { return m_label; }
     QString labelGuide() const { return m_labelGuide; }
-    const TrayPixmapList& iconPixmaps() const { return m_icon; }
+    // The icon's images, drawn on the first read after a change.
+    const TrayPixmapList& iconPixmaps() const;
     const TrayToolTip& toolTip() const { return m_toolTip; }
     DBusMenuExporter& menu() { return m_menu; }
 
-    void setIcon(const TrayPixmapList& pixmaps);
+    // A new icon, drawn by `draw` only when the host reads it: a host that fetches it once for several
+    // changes, or not at all while it hides the item, has it drawn that often.
+    void setIcon(std::function<TrayPixmapList()> draw);
     void setTitle(const QString& title);
     // The text beside the icon on hosts that show one; `guide` is its longest form, so the host can
     // keep the label's width steady.
@@ -75,7 +81,8 @@ private:
     QString m_title;
     QString m_label;
     QString m_labelGuide;
-    TrayPixmapList m_icon;
+    std::function<TrayPixmapList()> m_drawIcon;
+    mutable std::optional<TrayPixmapList> m_icon;
     TrayToolTip m_toolTip;
     DBusMenuExporter m_menu;
     QDBusServiceWatcher* m_watcher = nullptr;

@@ -19,14 +19,22 @@ void DashboardFigureReader::setCoreCounts(int efficiencyCores, int performanceCo
 DashboardFigures DashboardFigureReader::read(
     DashboardFigures figures, const DashboardSample& sample, bool processesPaused)
 {
+    const MeasuredFigures before = figures.measured;
     figures.measured = {};
-    readCpu(figures, sample);
+    readCpuLoad(figures, sample);
     figures.isOllamaRunning = sample.ollamaRunning;
     figures.loadedModels = sample.models;
     figures.memoryState = sample.memory;
     figures.measured.memory = sample.memory.totalGB > 0;
-    figures.memoryUse = sample.memoryUse;
     figures.thermalState = sample.thermal;
+    if (sample.scope == DashboardSample::Scope::tray) {
+        keepUnread(figures.measured, before);
+        // The network rates are taken between two readings: the next reading after the gap starts afresh.
+        m_lastNetworkStats.reset();
+        return figures;
+    }
+    readCpuDetails(figures, sample);
+    figures.memoryUse = sample.memoryUse;
     // Checked again here: the list is dropped when the user paused it while the tick was reading.
     if (sample.processes && !processesPaused)
         figures.topProcesses = *sample.processes;
@@ -42,7 +50,18 @@ DashboardFigures DashboardFigureReader::read(
     return figures;
 }
 
-void DashboardFigureReader::readCpu(DashboardFigures& figures, const DashboardSample& sample) const
+void DashboardFigureReader::keepUnread(MeasuredFigures& measured, const MeasuredFigures& before)
+{
+    MeasuredFigures kept = before;
+    kept.cpuUsage = measured.cpuUsage;
+    kept.perCoreUsage = measured.perCoreUsage;
+    kept.performanceCluster = measured.performanceCluster;
+    kept.efficiencyCluster = measured.efficiencyCluster;
+    kept.memory = measured.memory;
+    measured = kept;
+}
+
+void DashboardFigureReader::readCpuLoad(DashboardFigures& figures, const DashboardSample& sample) const
 {
     MeasuredFigures& measured = figures.measured;
     if (sample.cpuKind == DashboardSample::CpuKind::measured) {
@@ -60,8 +79,6 @@ void DashboardFigureReader::readCpu(DashboardFigures& figures, const DashboardSa
         const double performanceCores = measured.efficiencyCluster ? std::max(m_pCoreCount, 1) : std::max(cores, 1.0);
         figures.pClusterUsage = load.performanceSum / performanceCores * 100.0;
         figures.cpuUsage = cores > 0 ? (load.efficiencySum + load.performanceSum) / cores * 100.0 : 0.0;
-        if (!sample.cpuFrequencyGHz)
-            figures.cpuFrequencyGHz = FigureEstimator::cpuFrequencyGHz(figures.cpuUsage);
     } else {
         figures.cpuUsage = sample.trackerUsage;
         if (figures.perCoreUsage.isEmpty()) {
@@ -71,10 +88,17 @@ void DashboardFigureReader::readCpu(DashboardFigures& figures, const DashboardSa
             figures.perCoreUsage = FigureEstimator::idleCores(count);
         }
     }
-    // The clock the kernel reports (cpufreq, else /proc/cpuinfo) replaces the estimate from the load.
+}
+
+void DashboardFigureReader::readCpuDetails(DashboardFigures& figures, const DashboardSample& sample)
+{
+    MeasuredFigures& measured = figures.measured;
+    // The clock the kernel reports (cpufreq, else /proc/cpuinfo), else an estimate from the load.
     if (sample.cpuFrequencyGHz) {
         measured.cpuFrequency = true;
         figures.cpuFrequencyGHz = *sample.cpuFrequencyGHz;
+    } else if (sample.cpuKind == DashboardSample::CpuKind::measured) {
+        figures.cpuFrequencyGHz = FigureEstimator::cpuFrequencyGHz(figures.cpuUsage);
     }
     figures.displayFPS = 60;
     if (const auto rate = ScreenRefreshRate::of(QGuiApplication::primaryScreen())) {

@@ -15,11 +15,14 @@ public:
     // The CPU's efficiency and performance core counts, and whether the machine names efficiency cores.
     void setCoreCounts(int efficiencyCores, int performanceCores, bool hasEfficiencyCores);
 
-    // `processesPaused`: the process lists keep what they show, whatever the sample read.
+    // `processesPaused`: the process lists keep what they show, whatever the sample read. A tray sample
+    // changes only the figures it read; the others keep their values and whether they were measured.
     DashboardFigures read(DashboardFigures figures, const DashboardSample& sample, bool processesPaused);
 
 private:
-    void readCpu(DashboardFigures& figures, const DashboardSample& sample) const;
+    static void keepUnread(MeasuredFigures& measured, const MeasuredFigures& before);
+    void readCpuLoad(DashboardFigures& figures, const DashboardSample& sample) const;
+    static void readCpuDetails(DashboardFigures& figures, const DashboardSample& sample);
     void readTemperatures(DashboardFigures& figures, const DashboardSample& sample);
     static void readPower(DashboardFigures& figures, const DashboardSample& sample);
     static void readBattery(DashboardFigures& figures, const DashboardSample& sample);

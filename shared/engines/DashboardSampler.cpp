@@ -49,6 +49,22 @@ void DashboardSampler::sampleCpu(DashboardSample& out)
     m_previousTicks = std::move(current);
 }
 
+void DashboardSampler::sampleModels(DashboardSample& out)
+{
+    // With no view open, a model server that was not running at the last look is looked for again only
+    // every few ticks: a refused connection each second was the dearest part of an idle tick.
+    if (out.scope == DashboardSample::Scope::tray && !m_serverRunning && ++m_ticksSinceServerLook < kServerLookTicks)
+        return;
+    m_ticksSinceServerLook = 0;
+    out.ollamaRunning = m_serverRunning = m_ollamaEngine->isRunning();
+    if (!out.ollamaRunning)
+        return;
+    // A failing "/api/ps" while the server answers shows no model rather than stale ones.
+    OllamaModelsResult result = m_ollamaEngine->loadedModels();
+    if (result.ok())
+        out.models = std::move(result.models);
+}
+
 void DashboardSampler::samplePower(DashboardSample& out)
 {
     auto reading = m_rapl.read();
@@ -64,33 +80,37 @@ void DashboardSampler::samplePower(DashboardSample& out)
     m_previousEnergy = std::move(*now);
 }
 
-DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnections)
+DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnections, DashboardSample::Scope scope)
 {
     DashboardSample out;
+    out.scope = scope;
     sampleCpu(out);
-    out.cpuFrequencyGHz = m_frequency.averageGHz();
-    out.throttleEvents = m_throttle.eventsSinceBoot();
-
-    out.ollamaRunning = m_ollamaEngine->isRunning();
-    if (out.ollamaRunning) {
-        // A failing "/api/ps" while the server answers shows no model rather than stale ones.
-        OllamaModelsResult result = m_ollamaEngine->loadedModels();
-        if (result.ok())
-            out.models = std::move(result.models);
-    }
+    sampleModels(out);
     const double modelsGB = std::accumulate(out.models.begin(), out.models.end(), 0.0,
         [](double sum, const OllamaModel& m) { return sum + m.estimatedRAMFootprintGB; });
     m_memoryEngine->updateAIModelsMemory(modelsGB);
     out.memory = m_memoryEngine->snapshot();
-    out.memoryUse = m_memoryBreakdown.read();
     out.thermal = m_thermalEngine->currentState();
+    if (scope == DashboardSample::Scope::everything) {
+        sampleDetails(out, fetchProcesses, listConnections);
+    } else {
+        // The power is a rate between two readings: the next one after a gap starts afresh.
+        m_previousEnergy.reset();
+        out.connectionsListed = false;
+    }
+    return out;
+}
 
+void DashboardSampler::sampleDetails(DashboardSample& out, bool fetchProcesses, bool listConnections)
+{
+    out.cpuFrequencyGHz = m_frequency.averageGHz();
+    out.throttleEvents = m_throttle.eventsSinceBoot();
+    out.memoryUse = m_memoryBreakdown.read();
     if (fetchProcesses) {
         auto listing = m_processes.fetchListing();
         out.processes = std::move(listing.busiest);
         out.memoryProcesses = std::move(listing.largest);
     }
-
     if (m_sensors) {
         out.chipTemperature = m_sensors->readTemperature(platform::SensorClass::chip);
         out.gpuTemperature = m_sensors->readTemperature(platform::SensorClass::gpu);
@@ -106,7 +126,6 @@ DashboardSample DashboardSampler::sample(bool fetchProcesses, bool listConnectio
     out.connectionsListed = listConnections;
     if (listConnections)
         out.connections = m_connections.established();
-    return out;
 }
 
 SystemMemoryState DashboardSampler::memorySnapshot()

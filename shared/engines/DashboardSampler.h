@@ -46,6 +46,11 @@ struct DashboardSources
 // Everything one tick reads from the machine and the engines, before any of it is published.
 struct DashboardSample
 {
+    // What the tick read: every figure, or only what the tray icon shows (the CPU load, memory, the thermal
+    // state and the model server's models) while no view shows the rest.
+    enum class Scope { everything, tray };
+    Scope scope = Scope::everything;
+
     enum class CpuKind { measured, firstSample, failed };
     CpuKind cpuKind = CpuKind::failed;
     CpuLoad cpuLoad; // measured
@@ -88,11 +93,16 @@ struct DashboardSample
 class DashboardSampler
 {
 public:
+    // A tray tick looks for a model server that was not running every this many ticks.
+    static constexpr int kServerLookTicks = 5;
+
     DashboardSampler(std::shared_ptr<MemoryEngine> memoryEngine, std::shared_ptr<OllamaEngine> ollamaEngine,
         std::shared_ptr<ThermalEngine> thermalEngine, const DashboardSources& sources);
 
-    // Listing the connections walks the kernel's whole socket table, so it is asked for separately.
-    DashboardSample sample(bool fetchProcesses, bool listConnections = true);
+    // Listing the connections walks the kernel's whole socket table, so it is asked for separately. A tray
+    // sample reads neither the processes nor the connections.
+    DashboardSample sample(bool fetchProcesses, bool listConnections = true,
+        DashboardSample::Scope scope = DashboardSample::Scope::everything);
 
     // Safe beside a running sample(): they read only the engines and the connections reader, which guard
     // their own state.
@@ -105,7 +115,10 @@ public:
 
 private:
     void sampleCpu(DashboardSample& out);
+    void sampleModels(DashboardSample& out);
     void samplePower(DashboardSample& out);
+    // The figures beyond the tray's.
+    void sampleDetails(DashboardSample& out, bool fetchProcesses, bool listConnections);
 
     std::shared_ptr<MemoryEngine> m_memoryEngine;
     std::shared_ptr<OllamaEngine> m_ollamaEngine;
@@ -127,4 +140,6 @@ private:
     platform::LocalAddress m_localAddress;
     platform::TcpConnections m_connections;
     std::string m_home;
+    bool m_serverRunning = false; // at the last look
+    int m_ticksSinceServerLook = kServerLookTicks; // the first tick looks
 };

@@ -27,7 +27,7 @@ DashboardViewModel::DashboardViewModel(std::shared_ptr<MemoryEngine> memoryEngin
     connect(&m_network, &DashboardNetwork::publicIPChanged, this, &DashboardViewModel::publicIPChanged);
     connect(&m_network, &DashboardNetwork::figuresChanged, this, &DashboardViewModel::figuresChanged);
     NotificationCenter::defaultCenter().observe(
-        Notifications::didReclaimStorage, this, [this](const QVariantMap&) { sampleAfterReclaim(); });
+        Notifications::didReclaimStorage, this, [this](const QVariantMap&) { sampleAgain(); });
 }
 
 DashboardViewModel::~DashboardViewModel()
@@ -54,10 +54,10 @@ void DashboardViewModel::detectCoreCounts(const DashboardSources& sources)
 void DashboardViewModel::startPolling()
 {
     stopPolling();
-    updateAll();
+    tick();
     m_timer = new QTimer(this);
     m_timer->setInterval(1000);
-    connect(m_timer, &QTimer::timeout, this, [this] { updateAll(); });
+    connect(m_timer, &QTimer::timeout, this, [this] { tick(); });
     m_timer->start();
 }
 
@@ -67,30 +67,51 @@ void DashboardViewModel::stopPolling()
     m_timer = nullptr;
 }
 
+void DashboardViewModel::retainAllFigures()
+{
+    if (m_allFiguresHolds++ == 0 && isPolling())
+        sampleAgain();
+}
+
+void DashboardViewModel::releaseAllFigures()
+{
+    if (m_allFiguresHolds > 0)
+        --m_allFiguresHolds;
+}
+
+QFuture<void> DashboardViewModel::tick()
+{
+    return update(readsAllFigures() ? DashboardSample::Scope::everything : DashboardSample::Scope::tray);
+}
+
 QFuture<void> DashboardViewModel::updateAll()
+{
+    return update(DashboardSample::Scope::everything);
+}
+
+QFuture<void> DashboardViewModel::update(DashboardSample::Scope scope)
 {
     if (m_tickInFlight && !m_tickInFlight->isFinished())
         return *m_tickInFlight;
     const bool fetchProcesses = !m_isProcessesPaused;
     const bool withConnections = listsConnections();
-    m_tickInFlight = m_work.run([sampler = m_sampler, fetchProcesses,
-                                    withConnections] { return sampler->sample(fetchProcesses, withConnections); },
+    m_tickInFlight = m_work.run([sampler = m_sampler, fetchProcesses, withConnections,
+                                    scope] { return sampler->sample(fetchProcesses, withConnections, scope); },
         [this](const DashboardSample& sample) {
             publishSample(sample);
             if (std::exchange(m_sampleAgain, false))
                 QMetaObject::invokeMethod(
-                    this, [this] { updateAll(); }, Qt::QueuedConnection);
+                    this, [this] { tick(); }, Qt::QueuedConnection);
         });
     return *m_tickInFlight;
 }
 
-void DashboardViewModel::sampleAfterReclaim()
+void DashboardViewModel::sampleAgain()
 {
-    // A tick still reading may have read the machine before the files went: a fresh one follows it.
     if (m_tickInFlight && !m_tickInFlight->isFinished())
         m_sampleAgain = true;
     else
-        updateAll();
+        tick();
 }
 
 void DashboardViewModel::publishSample(const DashboardSample& sample)

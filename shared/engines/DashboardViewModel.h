@@ -22,9 +22,11 @@
 
 // The one model behind the menu-bar label, the popover and the dashboard tabs. Lives on the GUI thread;
 // once a second its tick reads the machine and the engines on a worker thread and publishes the figures
-// back here. Each figure has a getter and a change signal; only the three input flags have setters. The
-// figures are read from the tick's sample by DashboardFigureReader, the last minute is kept in
-// DashboardHistory, and the network figures that cost something to read are DashboardNetwork's.
+// back here: every figure while a view that shows them holds them (retainAllFigures), else only those the
+// tray icon shows, which is what the program spends its day on. Each figure has a getter and a change
+// signal; only the three input flags have setters. The figures are read from the tick's sample by
+// DashboardFigureReader, the last minute is kept in DashboardHistory, and the network figures that cost
+// something to read are DashboardNetwork's.
 class DashboardViewModel : public QObject
 {
     Q_OBJECT
@@ -81,9 +83,15 @@ public:
     void stopPolling();
     bool isPolling() const { return m_timer != nullptr; }
 
-    // One tick. While a tick is still reading, no second one starts: the returned future is that tick's.
-    // The future finishes once the figures are published (on the GUI thread).
+    // One tick of every figure. While a tick is still reading, no second one starts: the returned future is
+    // that tick's. The future finishes once the figures are published (on the GUI thread).
     QFuture<void> updateAll();
+
+    // The figures beyond the tray's (CPU load, memory, thermal state, the models) are read by the polling
+    // ticks only while a view holds them; the first hold brings a tick at once, so the view catches up.
+    void retainAllFigures();
+    void releaseAllFigures();
+    bool readsAllFigures() const { return m_allFiguresHolds > 0; }
 
     // A memory sample taken now on a worker thread; not published.
     QFuture<SystemMemoryState> getMemorySnapshot();
@@ -225,7 +233,11 @@ private:
     using Changes = ChangeBatch<DashboardViewModel>;
 
     void detectCoreCounts(const DashboardSources& sources);
-    void sampleAfterReclaim();
+    // A polling tick: every figure while a view holds them, else the tray's.
+    QFuture<void> tick();
+    QFuture<void> update(DashboardSample::Scope scope);
+    // A tick now, or right after the one still reading (which may have read before the change).
+    void sampleAgain();
     // The figures a tick read from the machine and the estimates, in the order they always signal.
     void publishReadings(const DashboardFigures& next, Changes& changes);
     void publishEstimates(const DashboardFigures& next, Changes& changes);
@@ -250,6 +262,7 @@ private:
     int m_eCoreCount = 0;
     int m_pCoreCount = 0;
     std::optional<QFuture<void>> m_tickInFlight;
-    bool m_sampleAgain = false; // storage was reclaimed while the tick in flight was reading
+    bool m_sampleAgain = false; // something changed while the tick in flight was reading
+    int m_allFiguresHolds = 0;
     PendingWork m_work {this, &m_pool};
 };

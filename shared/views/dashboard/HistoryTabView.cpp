@@ -8,6 +8,7 @@
 #include "ui/Desktop.h"
 #include "ui/Dialogs.h"
 #include "ui/Fonts.h"
+#include "ui/ShownRefresh.h"
 #include "ui/SymbolIcon.h"
 
 #include <QDir>
@@ -92,7 +93,8 @@ HistoryTabView::HistoryTabView(
     column->addStretch();
 
     followTheme(ThemeManager::shared(), this, [this](const Palette& palette) { styleExportButton(m_export, palette); });
-    connect(&m_stats, &DashboardViewModel::figuresChanged, this, &HistoryTabView::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_stats, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
     refresh();
 }
 

@@ -6,6 +6,7 @@
 #include "ui/CardPainter.h"
 #include "ui/Fonts.h"
 #include "ui/NumberText.h"
+#include "ui/ShownRefresh.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -88,7 +89,8 @@ MemoryTabView::MemoryTabView(DashboardViewModel& stats, QWidget* parent)
     PageStyle::scrollingPage(this, content);
 
     repaintOnThemeChange(this);
-    connect(&m_stats, &DashboardViewModel::figuresChanged, this, &MemoryTabView::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_stats, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
     refresh();
 }
 

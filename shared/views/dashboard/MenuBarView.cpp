@@ -9,6 +9,8 @@
 
 #include <QPainter>
 
+#include <utility>
+
 MenuBarView::MenuBarView(DashboardViewModel& dashboardVM, bool hideCpuRing, QWidget* parent)
     : MenuBarView(dashboardVM, hideCpuRing, ViewSettings::shared(), ActivePersonaTracker::shared(),
         ThemeManager::shared(), parent)
@@ -39,10 +41,8 @@ MenuBarView::MenuBarView(DashboardViewModel& dashboardVM, bool hideCpuRing, View
         update();
     });
 
-    connect(&m_dashboardVM, &DashboardViewModel::cpuUsageChanged, this, &MenuBarView::readFigures);
-    connect(&m_dashboardVM, &DashboardViewModel::memoryStateChanged, this, &MenuBarView::readFigures);
-    connect(&m_dashboardVM, &DashboardViewModel::thermalStateChanged, this, &MenuBarView::readFigures);
-    connect(&m_dashboardVM, &DashboardViewModel::aiMemoryHistoryChanged, this, &MenuBarView::readFigures);
+    // Once a tick, after every figure it changed (the CPU load, memory, the thermal state, the AI history).
+    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, this, &MenuBarView::readFigures);
     connect(&m_personaTracker, &ActivePersonaTracker::activePersonasChanged, this, &MenuBarView::readFigures);
     connect(&m_settings, &ViewSettings::menuBarSettingsChanged, this, &MenuBarView::readFigures);
     followTheme(themes, this, [this](const Palette& palette) {
@@ -75,13 +75,19 @@ void MenuBarView::readFigures()
 
     const double target = MenuBarDrawing::ringFraction(f.cpuUsage);
     const bool ringMoves = target != MenuBarDrawing::ringFraction(m_figures->cpuUsage);
-    const bool resized = MenuBarDrawing::layout(f).size != MenuBarDrawing::layout(*m_figures).size;
-    *m_figures = std::move(f);
-    if (ringMoves && !isVisible()) {
-        // A label that is not on screen (the tray paints from the figures) spends no frames on easing.
+    if (!isVisible()) {
+        // A label that is not on screen (the tray paints from the figures) spends nothing on easing,
+        // measuring or repainting; it catches up when it is shown.
+        *m_figures = std::move(f);
         m_ringAnimation.stop();
         m_ringFraction = target;
-    } else if (ringMoves) {
+        m_behind = true;
+        emit drawingChanged();
+        return;
+    }
+    const bool resized = MenuBarDrawing::layout(f).size != MenuBarDrawing::layout(*m_figures).size;
+    *m_figures = std::move(f);
+    if (ringMoves) {
         m_ringAnimation.stop();
         m_ringAnimation.setStartValue(m_ringFraction);
         m_ringAnimation.setEndValue(target);
@@ -92,6 +98,15 @@ void MenuBarView::readFigures()
     setToolTip(trayToolTip());
     update();
     emit drawingChanged();
+}
+
+void MenuBarView::showEvent(QShowEvent* event)
+{
+    if (std::exchange(m_behind, false)) {
+        updateGeometry();
+        setToolTip(trayToolTip());
+    }
+    QWidget::showEvent(event);
 }
 
 QPixmap MenuBarView::trayPixmap(int size, qreal devicePixelRatio) const

@@ -46,6 +46,7 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void readFigures();
@@ -58,5 +59,6 @@ private:
     std::unique_ptr<MenuBarFigures> m_figures;
     Palette m_palette;
     double m_ringFraction = 0;
+    bool m_behind = false; // figures came while hidden: size and tool tip wait for the next show
     QVariantAnimation m_ringAnimation;
 };

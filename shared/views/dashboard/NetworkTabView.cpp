@@ -8,6 +8,7 @@
 #include "ui/Labels.h"
 #include "ui/NumberText.h"
 #include "ui/RoundedFill.h"
+#include "ui/ShownRefresh.h"
 #include "ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -84,8 +85,9 @@ NetworkTabView::NetworkTabView(DashboardViewModel& stats, ThemeManager& themes, 
     column->addStretch(1);
     setWidget(m_page);
 
-    connect(&m_stats, &DashboardViewModel::figuresChanged, this, &NetworkTabView::refresh);
-    connect(&m_stats, &DashboardViewModel::activeConnectionsChanged, this, &NetworkTabView::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_stats, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
+    connect(&m_stats, &DashboardViewModel::activeConnectionsChanged, shown, &ShownRefresh::request);
     followThemeNow(themes, this, [this](const Palette& p) {
         m_palette = p;
         applyTheme();

@@ -4,6 +4,7 @@
 #include "engines/DashboardViewModel.h"
 #include "platform/desktop/PowerProfiles.h"
 #include "ui/NumberText.h"
+#include "ui/ShownRefresh.h"
 #include "ui/Switch.h"
 
 #include <QHBoxLayout>
@@ -83,9 +84,10 @@ PowerThermalTabView::PowerThermalTabView(DashboardViewModel& stats, PowerProfile
     connect(m_lowPowerRow.toggle, &Switch::toggled, this, &PowerThermalTabView::lowPowerToggled);
 
     repaintOnThemeChange(this);
-    connect(&m_stats, &DashboardViewModel::figuresChanged, this, &PowerThermalTabView::refresh);
-    connect(&m_stats, &DashboardViewModel::isLowPowerModeEnabledChanged, this, &PowerThermalTabView::refresh);
-    connect(&m_stats, &DashboardViewModel::forceTurboCoolingChanged, this, &PowerThermalTabView::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_stats, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
+    connect(&m_stats, &DashboardViewModel::isLowPowerModeEnabledChanged, shown, &ShownRefresh::request);
+    connect(&m_stats, &DashboardViewModel::forceTurboCoolingChanged, shown, &ShownRefresh::request);
     refresh();
     probeProfiles();
 }

@@ -10,6 +10,7 @@
 #include "records/ThemeManager.h"
 #include "ui/Fonts.h"
 #include "ui/NumberText.h"
+#include "ui/ShownRefresh.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
@@ -97,7 +98,8 @@ SensorsTabView::SensorsTabView(DashboardViewModel& stats, bool canPause, QWidget
         m_sparkline->setColor(palette.blue);
         update();
     });
-    connect(&m_stats, &DashboardViewModel::figuresChanged, this, [this] { showFigures(Figures::of(m_stats)); });
+    auto* shown = new ShownRefresh(this, [this] { showFigures(Figures::of(m_stats)); });
+    connect(&m_stats, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
     showFigures(Figures::of(m_stats));
     setCanPause(canPause);
 }

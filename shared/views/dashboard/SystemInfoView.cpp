@@ -11,6 +11,7 @@
 #include "ui/ElidedLabel.h"
 #include "ui/Fonts.h"
 #include "ui/NumberText.h"
+#include "ui/ShownRefresh.h"
 #include "ui/SymbolIcon.h"
 
 #include <QHBoxLayout>
@@ -118,7 +119,8 @@ SystemInfoView::SystemInfoView(
 {
     build();
     repaintOnThemeChange(this);
-    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, this, &SystemInfoView::refresh);
+    auto* shown = new ShownRefresh(this, [this] { refresh(); });
+    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, shown, &ShownRefresh::request);
     connect(&m_machineFacts, &MachineFactsModel::factsChanged, this, &SystemInfoView::showFacts);
     refresh();
     showFacts();

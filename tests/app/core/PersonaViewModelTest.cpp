@@ -41,6 +41,34 @@ TEST_F(PersonaViewModelTest, ShowsDefaultsUntilItsFirstRefreshThenTheEnginesStat
     EXPECT_GE(changed.count(), 2);
 }
 
+TEST_F(PersonaViewModelTest, TheCyclesStateAnnouncesOnlyWhatChanged)
+{
+    auto engine = makeEngine();
+    PersonaViewModel model(*engine);
+    ASSERT_TRUE(finish(model.refresh()));
+    QSignalSpy personas(&model, &PersonaViewModel::activePersonasChanged);
+    QSignalSpy frozen(&model, &PersonaViewModel::frozenProcessesChanged);
+    QSignalSpy history(&model, &PersonaViewModel::personaHistoryChanged);
+    QSignalSpy metrics(&model, &PersonaViewModel::savedYouMetricsChanged);
+    QSignalSpy configuration(&model, &PersonaViewModel::configurationChanged);
+    model.takeCycleState(engine->state());
+    EXPECT_EQ(personas.count() + frozen.count() + history.count() + metrics.count() + configuration.count(), 0);
+
+    PersonaEngine::State state = engine->state();
+    state.activePersonas.insert(AutoPersona::compileMode);
+    state.resumeFailures[77] = "busy";
+    model.takeCycleState(state);
+    EXPECT_EQ(personas.count(), 1);
+    EXPECT_EQ(frozen.count(), 1); // the failures come with the frozen processes
+    EXPECT_EQ(history.count() + metrics.count() + configuration.count(), 0);
+    EXPECT_EQ(model.activePersonas(), state.activePersonas);
+    EXPECT_EQ(model.resumeFailures(), state.resumeFailures);
+
+    // An action's refresh announces everything, changed or not: views undo a refused edit on it.
+    ASSERT_TRUE(finish(model.refresh()));
+    EXPECT_EQ(configuration.count(), 1);
+}
+
 TEST_F(PersonaViewModelTest, IntentsReachTheEngineAndFailuresOnlyShowInTheCopy)
 {
     auto engine = makeEngine();

@@ -148,6 +148,7 @@ TEST(CoreRingGridTest, RowsOfEightAndTheArcClamp)
 TEST_F(CpuTabTest, ShowsTheModelsFiguresAndFollowsEachTick)
 {
     CpuTab tab(*dashboard, themes);
+    tab.show();
     // Before the first sample: empty rings and no figure from the model's starting values.
     EXPECT_TRUE(tab.coreGrid()->ringCount() > 0);
     EXPECT_EQ(tab.headerText(), QStringLiteral("— GHz, —°"));
@@ -166,6 +167,17 @@ TEST_F(CpuTabTest, ShowsTheModelsFiguresAndFollowsEachTick)
     // Offscreen there is no display to report a rate, only the platform's 60 Hz default: not a reading.
     EXPECT_EQ(tab.fpsText(), QStringLiteral("\u2014 FPS"));
     EXPECT_EQ(tab.headerText(), QStringLiteral("\u2014 GHz, 47\u00b0")); // no cpufreq in the sample
+}
+
+TEST_F(CpuTabTest, AHiddenTabFollowsNoTickAndCatchesUpWhenShown)
+{
+    CpuTab tab(*dashboard, themes);
+    auto s = sample();
+    s.chipTemperature = 47.8;
+    dashboard->publishSample(s);
+    EXPECT_EQ(tab.headerText(), QStringLiteral("— GHz, —°"));
+    tab.show();
+    EXPECT_EQ(tab.headerText(), QStringLiteral("— GHz, 47°"));
 }
 
 // A bare "0%" says nothing: each of the four gauges names its figure under its ring. A gauge without a
@@ -204,6 +216,7 @@ TEST_F(CpuTabTest, GpuGaugesNameTheirFiguresAndDrawNoArcWithoutOne)
 TEST_F(CpuTabTest, TelemetryReadsMemoryAsWholePercentages)
 {
     TelemetrySection section(*dashboard, themes);
+    section.show();
     // Before the first sample the CPU caption has its value text, the dash (nothing measured yet), and
     // RAM and AI VRAM show only their labels.
     EXPECT_EQ(section.cpuText(), QStringLiteral("—"));

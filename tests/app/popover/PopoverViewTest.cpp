@@ -125,10 +125,24 @@ TEST_F(PopoverViewTest, TwoHostsShareTheSelectedTab)
     EXPECT_EQ(two->dock()->selectedButton(), 1);
 }
 
+TEST_F(PopoverViewTest, HoldsEveryFigureOfTheModelOnlyWhileShown)
+{
+    auto view = makeView();
+    EXPECT_FALSE(dashboard->readsAllFigures());
+    view->show();
+    EXPECT_TRUE(dashboard->readsAllFigures());
+    view->hide();
+    EXPECT_FALSE(dashboard->readsAllFigures());
+    view->show();
+    view.reset(); // gone while shown
+    EXPECT_FALSE(dashboard->readsAllFigures());
+}
+
 TEST_F(PopoverViewTest, MemoryTabTurnsFromLoadingToSplitBarOnTheFirstSample)
 {
     settings.setPopoverSelectedTab(0);
     auto view = makeView();
+    view->show();
     EXPECT_EQ(view->tabPanel()->currentPage(), Page::memoryLoading);
     dashboard->publishSample(sample());
     EXPECT_EQ(view->tabPanel()->currentPage(), Page::memorySplit);
@@ -140,6 +154,7 @@ TEST_F(PopoverViewTest, ActionsTabShowsTheThermalStripOnlyWithAState)
 {
     settings.setPopoverSelectedTab(2);
     auto view = makeView();
+    view->show();
     EXPECT_EQ(view->tabPanel()->thermalIndicator(), nullptr);
     dashboard->publishSample(sample());
     ASSERT_NE(view->tabPanel()->thermalIndicator(), nullptr);
@@ -150,6 +165,7 @@ TEST_F(PopoverViewTest, ActionsTabOfAMachineWithoutThermalZonesClaimsNoState)
     // The fixture's /sys has no thermal zones: a real tick reads nothing to judge the heat by.
     settings.setPopoverSelectedTab(2);
     auto view = makeView();
+    view->show();
     const QFuture<void> tick = dashboard->updateAll();
     while (!tick.isFinished())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);

@@ -100,6 +100,26 @@ TEST(TrayIconTest, TheIconIsASquareThatReadsOnEitherPanelInEveryState)
     EXPECT_TRUE(TrayIcon::trayFigures(bare).ringShown());
 }
 
+// The desktop's tray paints its slot at one size: the icon is drawn at that very size, not scaled from
+// another.
+TEST(TrayIconTest, TheDesktopsTrayGetsThePictureDrawnAtTheSizeItPaints)
+{
+    MenuBarFigures label;
+    label.cpuUsage = 40;
+    const MenuBarFigures figures = TrayIcon::trayFigures(label);
+    const QIcon icon = MenuBarDrawing::trayIcon(figures);
+    for (int size : {22, 24, 30}) {
+        QImage slot(size, size, QImage::Format_ARGB32_Premultiplied);
+        slot.fill(Qt::transparent);
+        QPainter painter(&slot);
+        icon.paint(&painter, slot.rect());
+        painter.end();
+        EXPECT_EQ(slot,
+            MenuBarDrawing::trayPixmap(figures, size).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied))
+            << size;
+    }
+}
+
 // Both ends live on this thread, so a call waits with the event loop running.
 QDBusMessage callAndWait(QDBusConnection& bus, const QDBusMessage& call)
 {
@@ -230,12 +250,13 @@ TEST(TrayIconTest, TheHostIsSentAPictureForAnyPanelAndOnlyWhatChanged)
     QSignalSpy titles(&item, &platform::StatusNotifierItem::newTitle);
     QSignalSpy tips(&item, &platform::StatusNotifierItem::newToolTip);
     QSignalSpy labels(&item, &platform::StatusNotifierItem::newLabel);
-    for (int i = 0; i < 5; ++i)
-        tick(40);
+    for (double cpu : {40.0, 40.3, 39.8, 40.0, 40.2})
+        tick(cpu);
     EXPECT_EQ(icons.count() + titles.count() + tips.count() + labels.count(), 0);
-    // A new figure: each changed piece once.
+    // A new figure: each changed piece once, the picture drawn when the host reads it.
     tick(41);
     EXPECT_EQ(icons.count(), 1);
+    EXPECT_NE(imageOf(item.iconPixmaps().last()), largest);
     EXPECT_EQ(titles.count(), 1);
     EXPECT_EQ(tips.count(), 1);
     EXPECT_EQ(labels.count(), 1);

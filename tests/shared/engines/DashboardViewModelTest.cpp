@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -20,6 +21,11 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -385,6 +391,98 @@ TEST(DashboardViewModelTest, SensorsBatteryNetworkAndConnectionsOfAFixtureLaptop
     machine.write("sys/class/net/eth0/statistics/rx_bytes", "0\n");
     ASSERT_TRUE(waitFor(model->updateAll()));
     EXPECT_EQ(model->networkDownload(), 20.0);
+}
+
+TEST(DashboardViewModelTest, WithNoViewHoldingThemPollingReadsOnlyTheTraysFigures)
+{
+    FakeMachine machine;
+    machine.write("sys/class/power_supply/BAT0/type", "Battery\n");
+    machine.write("sys/class/power_supply/BAT0/status", "Discharging\n");
+    machine.write("sys/class/power_supply/BAT0/capacity", "57\n");
+    machine.write("sys/class/net/eth0/statistics/rx_bytes", "10240\n");
+    machine.write("sys/class/net/eth0/statistics/tx_bytes", "2048\n");
+    auto model = makeModel(machine);
+    ASSERT_TRUE(waitFor(model->updateAll()));
+    machine.write("sys/class/net/eth0/statistics/rx_bytes", "30720\n");
+    ASSERT_TRUE(waitFor(model->updateAll()));
+    ASSERT_EQ(model->networkDownload(), 20.0);
+
+    // The polling ticks read the tray's figures alone: the battery's change waits, and what was measured
+    // keeps its value and stays measured.
+    machine.write("sys/class/power_supply/BAT0/capacity", "40\n");
+    machine.write("sys/class/net/eth0/statistics/rx_bytes", "10516480\n"); // 10 MB more over the gap
+    QSignalSpy memory(model.get(), &DashboardViewModel::memoryStateChanged);
+    model->startPolling();
+    ASSERT_TRUE(memory.wait(5000));
+    EXPECT_FALSE(model->readsAllFigures());
+    EXPECT_EQ(model->batteryPercentage(), 57);
+    EXPECT_TRUE(model->measured().battery);
+    EXPECT_TRUE(model->measured().network);
+
+    // A view holds every figure: they catch up. The network rate starts afresh, rather than count the
+    // whole gap as the last second's traffic.
+    QSignalSpy battery(model.get(), &DashboardViewModel::batteryPercentageChanged);
+    model->retainAllFigures();
+    ASSERT_TRUE(battery.wait(5000));
+    EXPECT_EQ(model->batteryPercentage(), 40);
+    EXPECT_EQ(model->networkDownload(), 20.0);
+    EXPECT_FALSE(model->measured().network);
+    model->releaseAllFigures();
+    model->releaseAllFigures(); // one release too many changes nothing
+    EXPECT_FALSE(model->readsAllFigures());
+    model->stopPolling();
+}
+
+TEST(DashboardViewModelTest, ATrayTickLooksForAnAbsentModelServerOnlyEveryFewTicks)
+{
+    // A port nothing listens on: bound once and closed again.
+    int port = 0;
+    {
+        const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
+            && ::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            port = ntohs(address.sin_port);
+        ::close(socket);
+    }
+    ASSERT_GT(port, 0);
+    FakeMachine machine;
+    auto memory = std::make_shared<MemoryEngine>(std::string(QV_TEST_DATA_DIR) + "/machines/hybrid-intel/proc");
+    auto ollama = std::make_shared<OllamaEngine>("http://127.0.0.1:" + std::to_string(port));
+    auto thermal = std::make_shared<ThermalEngine>(machine.sys());
+    DashboardSampler sampler(memory, ollama, thermal, machine.sources());
+    const auto trayTick = [&] { return sampler.sample(false, false, DashboardSample::Scope::tray).ollamaRunning; };
+    EXPECT_FALSE(trayTick());
+
+    std::atomic<int> looks {0};
+    httplib::Server server;
+    server.Get("/", [&](const httplib::Request&, httplib::Response& res) {
+        ++looks;
+        res.set_content("Ollama is running", "text/plain");
+    });
+    server.Get("/api/ps", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"models":[]})", "application/json");
+    });
+    ASSERT_TRUE(server.bind_to_port("127.0.0.1", port));
+    std::thread serving([&] { server.listen_after_bind(); });
+    while (!server.is_running())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The server started after a look found none: the next look comes a few ticks later.
+    for (int tick = 1; tick < DashboardSampler::kServerLookTicks; ++tick)
+        EXPECT_FALSE(trayTick()) << tick;
+    EXPECT_EQ(looks.load(), 0);
+    EXPECT_TRUE(trayTick());
+    // A running server is looked at each tick, and a tick of every figure always looks.
+    EXPECT_TRUE(trayTick());
+    EXPECT_EQ(looks.load(), 2);
+    server.stop();
+    serving.join();
+    EXPECT_FALSE(sampler.sample(false, false).ollamaRunning);
+    EXPECT_FALSE(trayTick());
+    EXPECT_EQ(looks.load(), 2);
 }
 
 TEST(DashboardViewModelTest, ConnectionsAreListedOnlyWhileAViewWantsThemAndFreshOnOpening)

@@ -34,6 +34,7 @@ TEST(MemoryTabViewTest, BeforeTheFirstSampleTilesShowTheDash)
     FakeMachine machine;
     auto model = makeModel(machine);
     MemoryTabView view(*model);
+    view.show();
     EXPECT_EQ(view.tileValues(), (QStringList {"—", "—", "—"})); // not "3.30 GB"
     EXPECT_FALSE(view.isPressureShown());
     EXPECT_FALSE(view.isAnalyzing());
@@ -62,6 +63,7 @@ TEST(MemoryTabViewTest, PressureCappedAtOneHundredAndEightyIsGreen)
     FakeMachine machine;
     auto model = makeModel(machine);
     MemoryTabView view(*model);
+    view.show();
     model->publishSample(memorySample(10, 6, 2));
     EXPECT_EQ(view.pressureText(), "80%");
     EXPECT_EQ(view.pressureColor(), Palette::current().green);
@@ -76,6 +78,7 @@ TEST(MemoryTabViewTest, ProcessesSortedByMemory)
     FakeMachine machine;
     auto model = makeModel(machine);
     MemoryTabView view(*model);
+    view.show();
     DashboardSample s = memorySample(16, 4, 0);
     // The busiest processes are not the page's: it lists the model's memory ranking, with memory figures.
     s.processes = std::vector<RunningProcess> {{1, "busy", 100, 90.0, {}}};

@@ -35,6 +35,7 @@ TEST(PowerThermalTabViewTest, SwitchShowsAPowerSaverAlreadyInForce)
     auto model = makeModel(machine);
     FakePowerProfiles daemon(true, QStringLiteral("power-saver"));
     PowerThermalTabView view(*model, daemon);
+    view.show();
     EXPECT_TRUE(view.lowPowerSwitch()->isChecked());
     view.lowPowerSwitch()->click();
     EXPECT_EQ(daemon.active, "balanced");
@@ -85,6 +86,7 @@ TEST(PowerThermalTabViewTest, FanAndBatteryCards)
     auto model = makeModel(machine);
     FakePowerProfiles none(false);
     PowerThermalTabView view(*model, none);
+    view.show();
     model->publishSample({});
     EXPECT_EQ(view.fanText(), "Fan Speed: —"); // no fan readings: no invented speed
     EXPECT_FALSE(view.isFanSymbolActive());

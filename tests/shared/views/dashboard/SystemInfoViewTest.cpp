@@ -45,6 +45,7 @@ TEST(SystemInfoViewTest, RowsFromTheFactsAndLiveFigures)
     FakeClock clock;
     MachineFactsModel facts(laptop());
     SystemInfoView view(*model, facts, desktop, clock);
+    view.show();
     EXPECT_EQ(view.headerName(), "Dell Inc. XPS 13 9320");
     EXPECT_EQ(view.headerIdentifier(), ""); // the badge would repeat the title and squeeze it
     EXPECT_EQ(view.rowValue("Graphics Driver"), "—");
