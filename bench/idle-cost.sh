@@ -8,6 +8,10 @@
 #     `--tray statusnotifier` lxqt-panel, a StatusNotifier host, in place of it. Its two launch windows are
 #     closed as a user closes them (the window manager's close, through wmctrl), then it is measured.
 #     Goal: at most 0.3 % of one core.
+#   bench/idle-cost.sh --floor [--display :N]
+#     The same for build/bench/TrayFloor, the least a Qt tray program showing the CPU load costs (a 1 s timer,
+#     /proc/stat read on its GUI thread, the icon drawn when the percent changes) in the XEmbed tray: what this
+#     machine charges any tray program, against which quorvane-pro's figure is read.
 #   bench/idle-cost.sh --open-popover [path to quorvane-pro]
 #     Offscreen, with the popover open on tab QV_POPOVER_TAB (default 1, the CPU tab; 0 memory, 2 actions,
 #     3 storage, 4 network), painted offscreen each tick. Goal: under 3 % of one core.
@@ -18,11 +22,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 mode=docked
+floor=no
 tray=xembed
 display="${QV_IDLE_DISPLAY:-}"
 while [ $# -gt 0 ]; do
     case "$1" in
     --open-popover) mode=popover ;;
+    --floor) floor=yes ;;
     --tray)
         tray="$2"
         shift
@@ -46,7 +52,18 @@ xembed | statusnotifier) ;;
     exit 2
     ;;
 esac
-program="$(realpath "${1:-build/app/quorvane-pro}")"
+if [ "$floor" = yes ]; then
+    # Qt's own tray icon, which TrayFloor uses, docks only in an XEmbed tray on this desktop (quorvane-pro
+    # registers a StatusNotifier item of its own).
+    [ "$tray" = xembed ] || {
+        echo "--floor measures the XEmbed tray only" >&2
+        exit 2
+    }
+    program="$(realpath build/bench/TrayFloor)"
+else
+    program="$(realpath "${1:-build/app/quorvane-pro}")"
+fi
+name="$(basename "$program")"
 seconds="${QV_IDLE_SECONDS:-60}"
 settle=5
 
@@ -146,7 +163,7 @@ else
     "$program" >"$runtime/program.log" 2>&1 &
     pid=$!
     waitFor 20 wmctrl -l -p
-    for title in "Quorvane Settings" "Quorvane Dashboard"; do
+    [ "$floor" = yes ] || for title in "Quorvane Settings" "Quorvane Dashboard"; do
         waitFor 20 sh -c "wmctrl -l | grep -q '$title\$'" || {
             echo "the window \"$title\" did not open" >&2
             exit 1
@@ -154,17 +171,17 @@ else
     done
     # Closed as a user closes them: the window manager asks each window to close.
     sleep 2
-    for title in "Quorvane Settings" "Quorvane Dashboard"; do
+    [ "$floor" = yes ] || for title in "Quorvane Settings" "Quorvane Dashboard"; do
         wmctrl -c "$title"
     done
-    waitFor 10 sh -c "! wmctrl -l | grep -q Quorvane" || {
+    [ "$floor" = yes ] || waitFor 10 sh -c "! wmctrl -l | grep -q Quorvane" || {
         echo "the launch windows did not close" >&2
         exit 1
     }
     if [ "$tray" = xembed ]; then
         # A window of the program inside trayer's.
-        xwininfo -root -tree | awk '/\("panel" "trayer"\)/ {match($0, /^ */); depth = RLENGTH; inside = 1; next}
-            inside {match($0, /^ */); if (RLENGTH <= depth) inside = 0; else if (/\("quorvane-pro"/) found = 1}
+        xwininfo -root -tree | awk -v name="$name" '/\("panel" "trayer"\)/ {match($0, /^ */); depth = RLENGTH; inside = 1; next}
+            inside {match($0, /^ */); if (RLENGTH <= depth) inside = 0; else if (index($0, "(\"" name "\"")) found = 1}
             END {exit !found}' || {
             echo "the icon is not docked in the tray" >&2
             exit 1
@@ -190,14 +207,22 @@ kill -0 "$pid" 2>/dev/null || {
 
 hz=$(getconf CLK_TCK)
 ticks() { awk '{print $14 + $15}' "/proc/$pid/stat"; }
+# Each thread's voluntary context switches (its wake-ups from sleep), by thread id.
+wakes() {
+    for t in /proc/"$pid"/task/*; do
+        echo "${t##*/} $(awk '/^voluntary_ctxt_switches/ {print $2}' "$t/status" 2>/dev/null)"
+    done | sort
+}
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 start_ticks=$(ticks)
+start_wakes=$(wakes)
 start_ns=$(date +%s%N)
 top_log="$runtime/top.log"
 top -b -d "$seconds" -n 2 -p "$pid" >"$top_log" &
 top_pid=$!
 sleep "$seconds"
 end_ticks=$(ticks)
+end_wakes=$(wakes)
 end_ns=$(date +%s%N)
 rss_kb=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
 hwm_kb=$(awk '/^VmHWM:/ {print $2}' "/proc/$pid/status")
@@ -205,9 +230,9 @@ wait "$top_pid" || true
 
 elapsed=$(awk -v a="$start_ns" -v b="$end_ns" 'BEGIN {print (b - a) / 1e9}')
 awk -v t=$((end_ticks - start_ticks)) -v hz="$hz" -v s="$elapsed" -v rss="$rss_kb" -v hwm="$hwm_kb" \
-    -v label="$label" -v settle="$settle" 'BEGIN {
+    -v label="$label" -v settle="$settle" -v name="$name" 'BEGIN {
     cpu = t / hz;
-    printf "quorvane-pro, %s: %.1f s measured after %s s of quiet\n", label, s, settle;
+    printf "%s, %s: %.1f s measured after %s s of quiet\n", name, label, s, settle;
     printf "  /proc:  CPU %.2f s in all = %.2f %% of one core; resident %.1f MB (peak %.1f MB)\n",
         cpu, 100 * cpu / s, rss / 1024, hwm / 1024;
 }'
@@ -218,5 +243,9 @@ awk -v pid="$pid" '$1 == pid {cpu = $9; res = $6} END {
     else mb = res / 1024;
     printf "  top -b: CPU %s %% of one core; resident %.1f MB\n", cpu, mb;
 }' "$top_log"
+# Threads that ran through the whole interval; a thread started or ended meanwhile is left out.
+join <(echo "$start_wakes") <(echo "$end_wakes") | awk -v s="$elapsed" '{n += $3 - $2} END {
+    printf "  wake-ups: %.1f a second, over its threads\n", n / s;
+}'
 echo "  machine load (1, 5, 15 min): $load_before before, $(cut -d' ' -f1-3 /proc/loadavg) after"
 echo "  goal:   $goal"
