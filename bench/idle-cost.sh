@@ -112,24 +112,17 @@ if [ "$mode" = popover ]; then
     label="offscreen, popover open on tab ${QV_POPOVER_TAB:-1}"
     goal="under 3 % of one core"
 else
-    if [ -n "$display" ]; then
-        Xvfb "$display" -screen 0 1366x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-        started+=($!)
-        waitFor 10 test -e "/tmp/.X11-unix/X${display#:}" || {
-            echo "Xvfb did not start on $display" >&2
-            exit 1
-        }
-    else
-        exec 3>"$runtime/display"
-        Xvfb -displayfd 3 -screen 0 1366x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
-        started+=($!)
-        exec 3>&-
-        waitFor 10 test -s "$runtime/display" || {
-            echo "Xvfb found no free display" >&2
-            exit 1
-        }
-        display=":$(head -n1 "$runtime/display")"
-    fi
+    # Xvfb writes its display's number to -displayfd once it accepts connections: the socket's file alone
+    # shows up before that, and a client started then finds no display.
+    exec 3>"$runtime/display"
+    Xvfb ${display:+"$display"} -displayfd 3 -screen 0 1366x768x24 -nolisten tcp >"$runtime/xvfb.log" 2>&1 &
+    started+=($!)
+    exec 3>&-
+    waitFor 10 test -s "$runtime/display" || {
+        echo "Xvfb did not start${display:+ on $display}: $(tail -n 1 "$runtime/xvfb.log")" >&2
+        exit 1
+    }
+    display=":$(head -n1 "$runtime/display")"
     export DISPLAY="$display"
     dbus-daemon --session --fork --print-address=4 --print-pid=5 4>"$runtime/bus" 5>"$runtime/bus.pid"
     started+=("$(cat "$runtime/bus.pid")")
