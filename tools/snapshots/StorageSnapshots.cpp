@@ -314,6 +314,18 @@ QImage cachesSafeCleanFailure(StorageSample& s, const Palette& p)
     return s.grab(p);
 }
 
+// The banner of a safe clean that freed nothing: every cache left, each with why.
+QImage cachesSafeCleanFreedNothing(StorageSample& s, const Palette& p)
+{
+    s.view->setSelectedStorageTab(StorageTab::caches);
+    DeveloperCacheEngine::SafePurge purge;
+    purge.incompleteNames = {"Python pip Cache", "npm Cache"};
+    purge.incompleteReasons
+        = {"cannot remove: http: Operation not permitted", "cannot remove: _cacache: Operation not permitted"};
+    s.view->showResult(StorageTexts::safeCachesPurged(purge));
+    return s.grab(p);
+}
+
 // The banner of a single purge that left part of the cache (a folder mounted inside it).
 QImage cachesPartialPurge(StorageSample& s, const Palette& p)
 {
@@ -344,5 +356,6 @@ void registerStorageSnapshots(SnapshotRegistry& registry)
     addScene(registry, QStringLiteral("caches-deleting"), true, cachesDeleting);
     addScene(registry, QStringLiteral("caches-failure"), true, cachesFailure);
     addScene(registry, QStringLiteral("caches-safe-clean-failure"), true, cachesSafeCleanFailure);
+    addScene(registry, QStringLiteral("caches-safe-clean-freed-nothing"), true, cachesSafeCleanFreedNothing);
     addScene(registry, QStringLiteral("caches-partial-purge"), true, cachesPartialPurge);
 }
