@@ -6,6 +6,7 @@
 #include "PopoverStyle.h"
 #include "PopoverTabPanel.h"
 #include "RunningAppsStrip.h"
+#include "ScrollIndicator.h"
 #include "TabDock.h"
 #include "TourOverlay.h"
 
@@ -24,6 +25,8 @@
 #include <QAction>
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QThreadPool>
 #include <QVBoxLayout>
 
@@ -78,11 +81,13 @@ void PopoverView::showOnboardingOrDashboard()
         return;
     }
     if (m_onboarding) {
-        m_onboarding->hide();
-        m_onboarding->deleteLater();
+        m_onboardingScroll->hide();
+        m_onboardingScroll->deleteLater();
+        m_onboardingIndicator->deleteLater();
+        m_onboardingScroll = nullptr;
+        m_onboardingPage = nullptr;
+        m_onboardingIndicator = nullptr;
         m_onboarding = nullptr;
-        // From now on the dashboard's column says how short the popover can be.
-        setMinimumHeight(0);
     }
     if (!m_header)
         buildDashboard();
@@ -136,9 +141,22 @@ void PopoverView::buildOnboarding()
         page->setHelperUnavailable(m_engines.helperSetupUnavailable);
         return page;
     };
+    m_onboardingScroll = new QScrollArea(this);
+    m_onboardingScroll->setFrameShape(QFrame::NoFrame);
+    m_onboardingScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_onboardingScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_onboardingScroll->viewport()->setAutoFillBackground(false);
+    m_onboardingPage = new QWidget;
+    m_onboardingPage->setAutoFillBackground(false);
     m_onboarding = new OnboardingView(
         1, OnboardingView::Workspace::aiEngineer, OnboardingView::Flavor::bear, permissionPage,
-        [this] { finishOnboarding(); }, this);
+        [this] { finishOnboarding(); }, m_onboardingPage);
+    m_onboardingScroll->setWidget(m_onboardingPage);
+    // Each step's page is read from its top.
+    connect(m_onboarding, &OnboardingView::currentStepChanged, m_onboardingScroll,
+        [scroll = m_onboardingScroll] { scroll->verticalScrollBar()->setValue(0); });
+    m_onboardingIndicator = new ScrollIndicator(*m_onboardingScroll, this);
+    m_onboardingIndicator->setHandleColor(withOpacity(m_palette.secondaryText, 0.45));
     // No style freezes anything where this copy can neither set up the helper nor reach one that acts for it.
     const auto showHelper = [this] {
         if (m_onboarding)
@@ -149,17 +167,22 @@ void PopoverView::buildOnboarding()
     // A page that grows (a failure line appears) asks for a new layout: the card is placed again.
     m_onboarding->installEventFilter(this);
     placeOnboarding();
-    m_onboarding->show();
+    m_onboardingScroll->show();
+    m_onboardingIndicator->setAllowed(true);
 }
 
 void PopoverView::placeOnboarding()
 {
     // The card is drawn for 380 points; here it takes the popover's width, as tall as its page needs at
-    // that width, and is centred in the popover's height.
+    // that width, and is centred in the popover's height. A popover shorter than that (a short screen)
+    // scrolls it rather than cutting it.
     const int needed = m_onboarding->heightForWidth(width());
-    setMinimumHeight(std::min(needed, kSize.height()));
-    const int height = std::min(needed, this->height());
-    m_onboarding->setGeometry(0, (this->height() - height) / 2, width(), height);
+    const int page = std::max(needed, height());
+    m_onboardingScroll->setGeometry(rect());
+    m_onboardingPage->resize(width(), page);
+    m_onboarding->setGeometry(0, (page - needed) / 2, width(), needed);
+    m_onboardingIndicator->setGeometry(
+        width() - ScrollIndicator::kWidth - 2, 12, ScrollIndicator::kWidth, std::max(0, height() - 24));
 }
 
 bool PopoverView::eventFilter(QObject* watched, QEvent* event)
@@ -185,6 +208,8 @@ void PopoverView::finishOnboarding()
 void PopoverView::applyTheme(const Palette& palette)
 {
     m_palette = palette;
+    if (m_onboardingIndicator)
+        m_onboardingIndicator->setHandleColor(withOpacity(palette.secondaryText, 0.45));
     QPalette pal = QWidget::palette();
     pal.setColor(QPalette::WindowText, PopoverStyle::foreground(palette.theme));
     pal.setColor(QPalette::Window, PopoverStyle::background(palette.theme));

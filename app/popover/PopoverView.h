@@ -14,7 +14,9 @@ class PersonaViewModel;
 class PopoverHeader;
 class PopoverState;
 class PopoverTabPanel;
+class QScrollArea;
 class RunningAppsStrip;
+class ScrollIndicator;
 class TabDock;
 class TourOverlay;
 class ThemeManager;
@@ -79,6 +81,10 @@ private:
     PopoverActions* m_actions;
     AppDirectory* m_apps;
     OnboardingView* m_onboarding = nullptr;
+    // The flow's card scrolls in the popover where the screen is too short for it.
+    QScrollArea* m_onboardingScroll = nullptr;
+    QWidget* m_onboardingPage = nullptr;
+    ScrollIndicator* m_onboardingIndicator = nullptr;
     PopoverHeader* m_header = nullptr;
     PopoverTabPanel* m_panel = nullptr;
     TabDock* m_dock = nullptr;

@@ -511,6 +511,33 @@ TEST_F(PopoverOnboardingTest, FirstLaunchShowsOnlyTheFlowAndItsCardFitsThePopove
     EXPECT_TRUE(button(flow->page(), QStringLiteral("Finish Setup")));
 }
 
+TEST_F(PopoverOnboardingTest, OnAScreenTooShortForTheCardTheFlowScrollsRatherThanBeingCut)
+{
+    auto view = makeFirstRunView();
+    view->show();
+    OnboardingView* flow = view->onboarding();
+    const int needed = flow->heightForWidth(view->width());
+    // A 768-pixel screen at twice the scale leaves the popover 384 points: it may be that short, and the
+    // card keeps its height inside it.
+    view->resize(view->width(), 384);
+    QApplication::processEvents();
+    ASSERT_GT(needed, 384);
+    EXPECT_EQ(view->height(), 384);
+    EXPECT_EQ(flow->height(), needed);
+    auto* scroll = view->findChild<QScrollArea*>();
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(view->findChild<ScrollIndicator*>()->isVisible());
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    QApplication::processEvents();
+    QAbstractButton* start = button(flow->page(), QStringLiteral("Get Started →"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_TRUE(view->rect().contains(QRect(start->mapTo(view.get(), QPoint()), start->size())));
+    // The next step's page is shown from its top.
+    start->click();
+    QApplication::processEvents();
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 0);
+}
+
 TEST_F(PopoverOnboardingTest, SetupFailureLinesAreShownWholeAndTheCardGrowsForThem)
 {
     auto view = makeFirstRunView(std::make_shared<MissingSetupProgram>());
