@@ -82,6 +82,7 @@ void PopoverView::showOnboardingOrDashboard()
     }
     if (m_onboarding) {
         m_onboardingScroll->hide();
+        m_onboardingIndicator->hide();
         m_onboardingScroll->deleteLater();
         m_onboardingIndicator->deleteLater();
         m_onboardingScroll = nullptr;
