@@ -129,7 +129,12 @@ else
     export DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$runtime/bus")"
     openbox >"$runtime/openbox.log" 2>&1 &
     started+=($!)
-    waitFor 10 xprop -root _NET_SUPPORTING_WM_CHECK
+    # The trays and wmctrl need the window manager's hints: without them trayer would seem not to start.
+    waitFor 10 xprop -root _NET_SUPPORTING_WM_CHECK || {
+        echo "openbox did not start:" >&2
+        cat "$runtime/openbox.log" >&2
+        exit 1
+    }
     if [ "$tray" = xembed ]; then
         trayer --edge bottom --align right --widthtype request --height 24 --SetDockType true \
             --transparent false --tint 0x333333 >"$runtime/tray.log" 2>&1 &
