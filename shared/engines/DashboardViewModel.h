@@ -87,8 +87,9 @@ public:
     // that tick's. The future finishes once the figures are published (on the GUI thread).
     QFuture<void> updateAll();
 
-    // The figures beyond the tray's (CPU load, memory, thermal state, the models) are read by the polling
-    // ticks only while a view holds them; the first hold brings a tick at once, so the view catches up.
+    // The polling ticks read every figure only while a view holds them, and otherwise only the tray's (the
+    // CPU load, memory, the thermal state and the models); the first hold brings a tick at once, so the
+    // view catches up.
     void retainAllFigures();
     void releaseAllFigures();
     bool readsAllFigures() const { return m_allFiguresHolds > 0; }
