@@ -17,18 +17,6 @@
 #include <cstdio>
 #include <unistd.h>
 
-namespace {
-
-QFuture<void> finishedFuture()
-{
-    QPromise<void> promise;
-    promise.start();
-    promise.finish();
-    return promise.future();
-}
-
-} // namespace
-
 PeriodicWork::PeriodicWork(
     AppEngines& engines, Options options, std::function<void(const QString&)> tellUser, QObject* parent)
     : QObject(parent)
@@ -100,7 +88,7 @@ void PeriodicWork::startUpCheck()
 QFuture<void> PeriodicWork::runPersonaCycle()
 {
     if (m_cycleRunning || m_quitting || m_asleep || !hasCycleWork())
-        return finishedFuture();
+        return QtFuture::makeReadyFuture();
     m_cycleRunning = true;
     PersonaEngine* engine = &m_engines.personaEngine();
     const bool rules = personasEnabled();
