@@ -13,6 +13,9 @@
 
 #include <QFile>
 
+#include <iterator>
+#include <map>
+
 using namespace personatest;
 using helpertest::SleepingChild;
 using platform::HelperReply;
@@ -80,9 +83,12 @@ TEST_F(PersonaSuspensionTest, AResumeRefusedAsAPersonaEndsIsSaidAndTriedAgain)
     const auto failures = engine->state().resumeFailures;
     ASSERT_EQ(failures.size(), 3u);
     EXPECT_EQ(failures.at(a.pid()), rateLimited().message);
+    // Named in the order of their pids, which wrap around now and then: not always the order they started.
+    std::map<pid_t, std::string> byPid {{a.pid(), "ollama"}, {b.pid(), "postgres"}, {c.pid(), "mysql"}};
+    const std::string firstTwo = byPid.begin()->second + ", " + std::next(byPid.begin())->second;
     EXPECT_EQ(m_notifier->posts().back(),
         (std::pair<std::string, std::string> {
-            "✅ Build done", "Still paused: ollama, postgres +1 more (resuming failed; trying again)"}));
+            "✅ Build done", "Still paused: " + firstTwo + " +1 more (resuming failed; trying again)"}));
 
     EXPECT_EQ(engine->retryFailedResumes(), 3);
     m_now = m_now + SuspensionLedger::firstResumeRetrySeconds;
