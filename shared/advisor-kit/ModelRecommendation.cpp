@@ -28,8 +28,9 @@ std::string ModelRecommendation::performanceSummary() const
         ? std::to_string(truncatedInteger(range.lowerBound)) + "\u2013"
             + std::to_string(truncatedInteger(range.upperBound))
         : "\u2014";
-    return speed + " tok/s \u00b7 " + cformat("%.1f", p.memoryFootprintGB) + "GB \u00b7 "
-        + cformat("%.1f", p.headroomRemainingGB) + "GB free";
+    const std::string remaining
+        = std::isfinite(p.headroomRemainingGB) ? cformat("%.1f", p.headroomRemainingGB) : "\u2014";
+    return speed + " tok/s \u00b7 " + cformat("%.1f", p.memoryFootprintGB) + "GB \u00b7 " + remaining + "GB free";
 }
 
 void to_json(Json& j, const ModelRecommendation::ReasoningPoint& p)

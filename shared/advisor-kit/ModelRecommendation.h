@@ -68,7 +68,8 @@ struct ModelRecommendation
     std::optional<std::string> warning;
 
     // "21–34 tok/s · 4.9GB · 27.1GB free": speed bounds truncated, sizes with one decimal; a speed range
-    // that is not a number (no figure for this processor) as "—".
+    // that is not a number (no figure for this processor) as "—", and so a free figure that is not one
+    // (no memory figures on this machine).
     std::string performanceSummary() const;
 };
 

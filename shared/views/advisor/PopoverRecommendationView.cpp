@@ -5,10 +5,12 @@
 #include "AdvisorViewModel.h"
 #include "ModelAdvisorView.h"
 
+#include "engines/DashboardViewModel.h"
 #include "records/ThemeManager.h"
 #include "ui/Buttons.h"
 #include "ui/CardPainter.h"
 #include "ui/Fonts.h"
+#include "ui/ShownRefresh.h"
 #include "ui/StyleSheets.h"
 
 #include <QHBoxLayout>
@@ -16,6 +18,9 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <cmath>
+#include <limits>
 
 namespace {
 
@@ -84,6 +89,10 @@ PopoverRecommendationView::PopoverRecommendationView(DashboardViewModel& dashboa
     // The view model lives and dies with this card, and delivers its results only while it lives.
     connect(m_advisorVM.get(), &AdvisorViewModel::macProfileChanged, this, &PopoverRecommendationView::runWhenProfiled);
     connect(m_advisorVM.get(), &AdvisorViewModel::recommendationsChanged, this, &PopoverRecommendationView::updateBody);
+    // A tick moves the free figure to the headroom shown above the card; it ranks nothing. Once the whole
+    // tick is published, so that whether it measured memory is known with the figure.
+    auto* tick = new ShownRefresh(this, [this] { updateBody(); });
+    connect(&m_dashboardVM, &DashboardViewModel::figuresChanged, tick, &ShownRefresh::request);
     followTheme(ThemeManager::shared(), this, [this](const Palette& p) { applyPalette(p); });
     applyPalette(m_palette);
     updateBody();
@@ -128,7 +137,19 @@ void PopoverRecommendationView::runWhenProfiled()
     if (!m_waitingForProfile || !profile)
         return;
     m_waitingForProfile = false;
-    m_advisorVM->runRecommendations(fixedContext(*profile));
+    // The machine is detected once, but its free memory moves: each ranking takes the headroom of now.
+    MacCapabilityProfile machine = *profile;
+    if (const auto headroom = currentHeadroomGB(); headroom && std::isfinite(*headroom))
+        machine.availableMemoryGB = *headroom;
+    m_advisorVM->runRecommendations(fixedContext(machine));
+}
+
+std::optional<double> PopoverRecommendationView::currentHeadroomGB() const
+{
+    const auto& state = m_dashboardVM.memoryState();
+    if (!state)
+        return std::nullopt;
+    return m_dashboardVM.measured().memory ? state->headroomGB() : std::numeric_limits<double>::quiet_NaN();
 }
 
 void PopoverRecommendationView::updateBody()
@@ -138,7 +159,13 @@ void PopoverRecommendationView::updateBody()
     m_result->setVisible(!recommendations.empty());
     if (recommendations.empty())
         return;
-    const ModelRecommendation& best = recommendations.front();
+    ModelRecommendation best = recommendations.front();
+    // What stays free beside the model is counted from the headroom of the last tick rather than that of
+    // the ranking, which may be several ticks old; before any tick the ranking's own figure stands.
+    if (const auto headroom = currentHeadroomGB()) {
+        auto& performance = best.expectedPerformance;
+        performance.headroomRemainingGB = *headroom - performance.memoryFootprintGB;
+    }
     m_recommended->setText(tr("Recommended: ") + QString::fromStdString(best.model.displayName));
     m_summary->setText(QString::fromStdString(best.performanceSummary()));
 }

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class AdvisorViewModel;
 class DashboardViewModel;
@@ -18,8 +19,9 @@ struct UserRecommendationContext;
 struct MacCapabilityProfile;
 
 // A compact card that suggests the best local model for coding alongside builds. Each time it comes on
-// screen it detects the machine (once per view model) and ranks models for a fixed set of answers; the
-// first recommendation is named with its expected performance. Either button opens the full advisor in
+// screen it detects the machine (once per view model) and ranks models for a fixed set of answers, with
+// the headroom the dashboard measured last; the first recommendation is named with its expected
+// performance, whose free figure follows the dashboard's ticks. Either button opens the full advisor in
 // its sheet, a window of its own that the card closes when it goes.
 class PopoverRecommendationView : public QWidget
 {
@@ -55,6 +57,9 @@ private:
     void applyPalette(const Palette& palette);
     void runWhenProfiled();
     void updateBody();
+    // The headroom (MemAvailable) of the dashboard's last tick: none before its first, NaN when that tick
+    // read no memory figures.
+    std::optional<double> currentHeadroomGB() const;
 
     DashboardViewModel& m_dashboardVM;
     std::unique_ptr<AdvisorViewModel> m_advisorVM;

@@ -93,6 +93,58 @@ TEST_F(PopoverRecommendationViewTest, PromptUntilRankedThenNamesOnlyTheFirst)
     EXPECT_EQ(sources.detections->load(), 1);
 }
 
+TEST_F(PopoverRecommendationViewTest, FreeFigureFollowsTheHeadroomOfEachTickAndShowing)
+{
+    // A dashboard tick whose headroom (MemAvailable) is `headroomGB`; no total is a tick without memory figures.
+    auto tick = [](double headroomGB, double totalGB = 64) {
+        DashboardSample s;
+        s.memory.totalGB = totalGB;
+        s.memory.systemUsedGB = totalGB - headroomGB;
+        s.memory.freeGB = totalGB > 0 ? 2 : 0;
+        s.memory.inactiveGB = totalGB > 0 ? headroomGB - 2 : 0;
+        return s;
+    };
+    sources.machine.profile = profile(64); // detected with 32 GB available
+    auto card = makeCard();
+    auto showsFree = [&](double headroomGB) {
+        const auto& recommendations = card->advisorVM().recommendations();
+        if (recommendations.empty())
+            return false;
+        const double footprint = recommendations.front().expectedPerformance.memoryFootprintGB;
+        return card->summaryLabel()->text().endsWith(
+            QStringLiteral(" · ") + QString::number(headroomGB - footprint, 'f', 1) + QStringLiteral("GB free"));
+    };
+    auto ranked = [&](int times) {
+        return waitFor([&] { return sources.queries->load() == times && !card->advisorVM().isLoading(); });
+    };
+
+    dashboard->publishSample(tick(40));
+    card->show();
+    ASSERT_TRUE(ranked(1));
+    ASSERT_FALSE(card->advisorVM().recommendations().empty());
+    EXPECT_DOUBLE_EQ(card->advisorVM().lastContext()->macProfile.availableMemoryGB, 40) << "not the detection's";
+    EXPECT_TRUE(showsFree(40)) << card->summaryLabel()->text().toStdString();
+
+    // A tick moves the figure in place.
+    dashboard->publishSample(tick(27.5));
+    EXPECT_TRUE(showsFree(27.5)) << card->summaryLabel()->text().toStdString();
+
+    // Ticks while off screen: on screen again the card shows, and ranks with, the headroom of now.
+    card->hide();
+    dashboard->publishSample(tick(22.5));
+    card->show();
+    EXPECT_TRUE(showsFree(22.5)) << card->summaryLabel()->text().toStdString();
+    ASSERT_TRUE(ranked(2));
+    EXPECT_DOUBLE_EQ(card->advisorVM().lastContext()->macProfile.availableMemoryGB, 22.5);
+    EXPECT_TRUE(showsFree(22.5)) << card->summaryLabel()->text().toStdString();
+
+    // A tick that read no memory figures leaves no free figure to show.
+    dashboard->publishSample(tick(0, 0));
+    EXPECT_TRUE(card->summaryLabel()->text().endsWith(QStringLiteral(" · —GB free")))
+        << card->summaryLabel()->text().toStdString();
+    EXPECT_EQ(sources.detections->load(), 1);
+}
+
 TEST_F(PopoverRecommendationViewTest, NoProfileOrNothingFittingKeepsThePrompt)
 {
     // Off screen before the machine is known: the detection finishes, but no ranking starts.
