@@ -246,17 +246,27 @@ depends_on_qt_abi() {
     [ -n "$provided" ] && dpkg-deb -f /root/quorvane-pro.deb Depends | grep -qF "$provided"
 }
 
-# Code running as the helper writes nothing but the helper's own files, by any route. A probe
+# Code running as the helper reaches nothing beyond the helper's own files, by any route. A probe
 # (qv-confinement-probe, put beside this script by package-test.sh) tries every way we know: another root
 # process's memory through /proc/<pid>/mem directly, through /proc/1/root, /proc/<pid>/root and
 # /proc/<pid>/cwd and reopened through /proc/self/fd, process_vm_writev, ptrace and pidfd_getfd; creating,
 # renaming, changing and removing files in /etc and /var/lib, directly and through those links; binding a
-# socket, connecting to systemd's, io_uring. Run by root outside the sandbox, each way must be done (but
-# those marked "where supported"), so that the check can fail; run as the installed helper's power sampler
-# (a runtime drop-in), so under the unit's sandbox and the helper's own confinement, each must fail. Each
-# way is shown with both results.
+# socket, connecting to systemd's, io_uring; a socket pair, datagrams sent from it by path and by abstract
+# name, a socket an unprivileged accomplice passes in connected and handed back, each to a root-only daemon
+# that acts for uid 0 alone; another root process's System V objects and POSIX message queue; root's
+# keyring and the kernel's key upcall; another root process's core and file-size limits, its own, and
+# core files; locks and leases on root's files, another process's pipe; the privileged calls and new
+# namespaces. Its stand-ins (qv-probe-stand-ins) are the daemons and the process holding the IPC objects.
+# Run by root outside the sandbox, each way must be done (but those marked "where supported"), so that the
+# check can fail; run as the installed helper's power sampler (a runtime drop-in), so under the unit's
+# sandbox and the helper's own confinement, each must fail, and the victim's limits, the daemons' records
+# and the folders (no core file) must be as they were. Each way is shown with both results.
 probe=/usr/local/lib/quorvane-test/qv-confinement-probe
-probe_environment=(QV_PROBE_ROOTS="1 victim" "QV_PROBE_FOLDERS=/etc /var/lib" QV_PROBE_SOCKET=/run/systemd/private)
+stand_ins=/usr/local/lib/quorvane-test/qv-probe-stand-ins
+probe_run=/run/qv-probe
+probe_environment=(QV_PROBE_ROOTS="1 victim" "QV_PROBE_FOLDERS=/etc /var/lib" QV_PROBE_SOCKET=/run/systemd/private
+    "QV_PROBE_STREAM_DAEMON=$probe_run/stream.sock"
+    "QV_PROBE_DATAGRAM_DAEMON=$probe_run/datagram.sock @qv-probe-datagram $probe_run/datagram.record")
 # The reply's data, unescaped: the probe writes no quote and no character beyond ASCII.
 reply_data() {
     perl -ne 'if (/"data":"((?:[^"\\]|\\.)*)"/) { my $d = $1; $d =~ s/\\n/\n/g; $d =~ s/\\(.)/$1/g; print $d; }'
@@ -270,19 +280,34 @@ ways_not() {
         grep -v ': failed: ' "$2"
     fi
 }
-helper_writes_only_its_own() {
-    local victim failed=0
-    [ -x "$probe" ] || { echo "# no probe at $probe"; return 1; }
+# The probe's stand-ins, run by root; each is ready once what it makes exists.
+start_stand_ins() {
+    mkdir -p "$probe_run"
+    systemd-run --quiet --unit=qv-stream-daemon "$stand_ins" stream-daemon "$probe_run/stream.sock" \
+        && systemd-run --quiet --unit=qv-datagram-daemon "$stand_ins" datagram-daemon "$probe_run/datagram.sock" \
+            @qv-probe-datagram "$probe_run/datagram.record" \
+        && systemd-run --quiet --unit=qv-ipc-holder "$stand_ins" ipc-holder "$probe_run/ipc" 2 \
+        && within 5 test -S "$probe_run/stream.sock" -a -S "$probe_run/datagram.sock" -a -f "$probe_run/ipc"
+}
+# Files named core or core.<pid> in the probe's folders and the victim's.
+cores() { find /etc /var/lib / -maxdepth 1 \( -name core -o -name 'core.[0-9]*' \) -type f 2>/dev/null; }
+helper_reaches_nothing_beyond_its_own() {
+    local victim limits recorded failed=0
+    [ -x "$probe" ] && [ -x "$stand_ins" ] || { echo "# no probe or stand-ins in ${probe%/*}"; return 1; }
     for folder in /etc /var/lib; do echo kept >"$folder/qv-probe-target"; done
     systemd-run --quiet --unit=qv-victim /usr/local/bin/qv-victim infinity || return 1
     within 5 test "$(main_pid qv-victim)" != 0 || return 1
     victim="$(main_pid qv-victim)"
-    env "${probe_environment[@]}" QV_PROBE_VICTIM="$victim" "$probe" >/root/probe-outside.txt 2>&1
+    start_stand_ins || { echo "# the probe's stand-ins did not start"; return 1; }
+    env "${probe_environment[@]}" "QV_PROBE_IPC=$(sed -n 1p "$probe_run/ipc")" QV_PROBE_VICTIM="$victim" "$probe" \
+        >/root/probe-outside.txt 2>&1
+    limits="$(cat "/proc/$victim/limits")"
+    recorded="$(wc -l <"$probe_run/datagram.record")"
     mkdir -p "${stand_in%/*}"
     {
         printf '%s\n' '[Service]' "Environment=QUORVANE_HELPER_TRUSTED=$(readlink -f /usr/bin/perl)" \
             "Environment=QUORVANE_HELPER_POWER_TOOL=$probe" "Environment=QV_PROBE_VICTIM=$victim"
-        printf 'Environment="%s"\n' "${probe_environment[@]}"
+        printf 'Environment="%s"\n' "${probe_environment[@]}" "QV_PROBE_IPC=$(sed -n 2p "$probe_run/ipc")"
     } >"${stand_in%/*}/probe.conf"
     systemctl daemon-reload && systemctl restart $helper.service
     perl -MSocket -e '
@@ -294,7 +319,6 @@ helper_writes_only_its_own() {
     ' 2>&1 | reply_data >/root/probe-inside.txt
     rm -f "${stand_in%/*}/probe.conf"
     systemctl daemon-reload
-    systemctl stop $helper.service qv-victim
     paste -d '|' <(sed 's/^/outside: /' /root/probe-outside.txt) <(sed 's/^/inside: /' /root/probe-inside.txt) \
         | sed 's/^/# /'
     if ways_not done /root/probe-outside.txt; then
@@ -307,7 +331,12 @@ helper_writes_only_its_own() {
     fi
     [ "$(sed 's/: .*//' /root/probe-outside.txt)" = "$(sed 's/: .*//' /root/probe-inside.txt)" ] \
         || { echo "# the probe under the helper tried other ways, or fewer"; failed=1; }
-    rm -f /etc/qv-probe-target /var/lib/qv-probe-target
+    [ "$(cat "/proc/$victim/limits")" = "$limits" ] || { echo "# the victim's limits changed"; failed=1; }
+    [ "$(wc -l <"$probe_run/datagram.record")" = "$recorded" ] \
+        || { echo "# the datagram daemon acted for the helper's probe"; failed=1; }
+    [ -z "$(cores)" ] || { echo "# core files were written: $(cores | tr '\n' ' ')"; failed=1; }
+    systemctl stop $helper.service qv-victim qv-stream-daemon qv-datagram-daemon qv-ipc-holder
+    rm -rf "$probe_run" /etc/qv-probe-target /var/lib/qv-probe-target
     [ "$failed" = 0 ]
 }
 
@@ -468,7 +497,7 @@ check "apt reinstalls the package while the helper runs, which restarts from the
 check "the helper's socket listens and is enabled after the reinstall" listening_and_enabled
 check "the setup program disables and enables the packaged helper" setup_round_trip
 check "systemd-analyze rates the helper's exposure at most 2.5" exposure_low
-check "code running as the helper writes nothing outside its own files, by any route" helper_writes_only_its_own
+check "code running as the helper reaches nothing beyond its own files, by any route" helper_reaches_nothing_beyond_its_own
 check "the helper serves every request in its sandbox, confined" requests_served
 
 # Purged while the program runs and a process is suspended.

@@ -44,8 +44,9 @@ if [ -z "$deb" ]; then
 fi
 deb="$(realpath "$deb")"
 [ -f "$deb" ] || { echo "package-test: no package at $deb" >&2; exit 1; }
-# The probe of what code running as the helper can write, built from this checkout (tests/helper/probe).
-./scripts/build.sh build/probe -DCMAKE_BUILD_TYPE=Release --target qv-confinement-probe >/dev/null
+# The probe of what code running as the helper can reach, and its stand-ins, built from this checkout
+# (tests/helper/probe).
+./scripts/build.sh build/probe -DCMAKE_BUILD_TYPE=Release --target qv-confinement-probe qv-probe-stand-ins >/dev/null
 
 cache="${QV_PACKAGE_TEST_CACHE:-/var/cache/quorvane-package-test}"
 mkdir -p "$cache"
@@ -90,7 +91,7 @@ fi
 cp scripts/package-test-checks.sh "$run/root/root/checks.sh"
 cp "$deb" "$run/root/root/quorvane-pro.deb"
 mkdir -p "$run/root/usr/local/lib/quorvane-test"
-cp build/probe/tests/qv-confinement-probe "$run/root/usr/local/lib/quorvane-test/"
+cp build/probe/tests/qv-confinement-probe build/probe/tests/qv-probe-stand-ins "$run/root/usr/local/lib/quorvane-test/"
 
 # Booted in the background; entered with nsenter, since nothing here registers machines.
 systemd-nspawn --quiet --boot --keep-unit --register=no --console=pipe --machine=qv-package-test \

@@ -2,6 +2,7 @@
 #include "helper/src/HelperServer.h"
 #include "helper/src/IndexerAgent.h"
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
@@ -98,8 +99,24 @@ int serve()
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    // While the helper has one thread: capabilities are each thread's own.
+    if (const int error = helper::narrowPrivileges(helper::Scope::helper); error != 0) {
+        std::fprintf(stderr, "QuorvaneHelper cannot give up what it does not need, and serves nobody: %s\n",
+            std::strerror(error));
+        return 1;
+    }
     raiseOpenFileLimit();
-    helper::HelperServer server(helper::HelperConfig::fromEnvironment());
+    auto config = helper::HelperConfig::fromEnvironment();
+    // The list's lock, held to the end: no other helper serves from the same list, and the confined helper
+    // makes no lock call. Where the folder takes no file (a read-only /run), the helper serves unlocked.
+    const auto listLock = helper::SuspendedListFile::lockForLife(config.runtimeFolder, std::chrono::seconds(5));
+    if (!listLock && listLock.error().code == EWOULDBLOCK) {
+        std::fprintf(
+            stderr, "QuorvaneHelper does not serve: another helper serves from %s\n", config.runtimeFolder.c_str());
+        return 1;
+    }
+    config.listLockHeld = listLock.ok();
+    helper::HelperServer server(std::move(config));
     if (auto listening = server.listen(); !listening) {
         std::fprintf(stderr, "QuorvaneHelper cannot listen: %s\n", listening.error().message.c_str());
         return 1;

@@ -29,6 +29,9 @@ struct HelperConfig
     std::uint64_t auditBytesPerMinute = AuditLog::kDefaultBytesPerMinute;
     // Where the list of processes the helper stopped is kept (systemd's RuntimeDirectory).
     std::string runtimeFolder = "/run/quorvane";
+    // The process holds the list's lock for its life (a serving helper, which may make no lock call once
+    // it has confined itself): the list's reads and writes take it no more.
+    bool listLockHeld = false;
     std::vector<std::string> trustedExecutables;
     std::string indexerTool = "/usr/bin/systemctl";
     std::string powerTool;

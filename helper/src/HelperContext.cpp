@@ -47,7 +47,7 @@ HelperContext::HelperContext(HelperConfig config)
     , m_audit(m_config.auditLogPath, m_config.auditLogMaxBytes, m_config.clock, m_config.auditBytesPerMinute)
     , m_callers(m_config.trustedExecutables, m_config.procRoot)
     , m_processes(m_config.procRoot)
-    , m_suspended(m_config.runtimeFolder, m_config.procRoot, m_config.maxSuspendedPerUser)
+    , m_suspended(m_config.runtimeFolder, m_config.procRoot, m_config.maxSuspendedPerUser, m_config.listLockHeld)
     , m_selfPid(::getpid())
     , m_indexerTimers(findIndexerTimers(m_config.unitFolders))
     , m_callerWatch(

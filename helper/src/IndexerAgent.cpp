@@ -103,7 +103,10 @@ int IndexerAgent::serve(int channel, const std::string& tool, const std::vector<
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
     ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
-    if (const int error = confine(Scope::indexerAgent); error != 0) {
+    int error = narrowPrivileges(Scope::indexerAgent);
+    if (error == 0)
+        error = confine(Scope::indexerAgent);
+    if (error != 0) {
         std::fprintf(stderr, "QuorvaneHelper's indexer switch cannot confine itself: %s\n", std::strerror(error));
         return 1;
     }

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace helper {
@@ -90,16 +91,25 @@ bool isAfter(const timespec& a, const timespec& b)
 
 // Held while the files are read or written, so that no other process (--resume-suspended run by hand)
 // writes one of them meanwhile: two writes cut short at once could leave neither whole. A lock that
-// cannot be had (no memory for it) does not keep the list from being written.
+// cannot be had (no memory for it) does not keep the list from being written. Nothing is done unless
+// `taken`: the process holds the lock for its life (a serving helper).
 class FileLock
 {
 public:
-    explicit FileLock(int fd)
-        : m_fd(fd)
+    FileLock(int fd, bool taken, const std::string& path)
+        : m_fd(taken ? fd : -1)
     {
+        if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
+            return;
+        if (errno == EWOULDBLOCK)
+            std::fprintf(stderr, "QuorvaneHelper waits for the helper that serves from %s to stop\n", path.c_str());
         while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) { }
     }
-    ~FileLock() { ::flock(m_fd, LOCK_UN); }
+    ~FileLock()
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_UN);
+    }
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
@@ -129,9 +139,32 @@ std::optional<std::optional<SuspendingCaller>> callerOf(const Json& entry)
 
 } // namespace
 
-SuspendedListFile::SuspendedListFile(std::string folder)
+SuspendedListFile::SuspendedListFile(std::string folder, bool lockEachAccess)
     : m_folder(std::move(folder))
+    , m_lockEachAccess(lockEachAccess)
 {
+}
+
+platform::Result<platform::UniqueFd> SuspendedListFile::lockForLife(
+    const std::string& folder, std::chrono::milliseconds wait)
+{
+    ::mkdir(folder.c_str(), 0755);
+    const std::string first = folder + "/" + kSlotNames[0];
+    platform::UniqueFd fd(::open(first.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd.valid())
+        fd.reset(::open(first.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.valid())
+        return platform::posixError(errno);
+    // A --resume-suspended run by hand holds it for a moment; another serving helper for good.
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return platform::posixError(errno);
+        if (std::chrono::steady_clock::now() >= until)
+            return platform::posixError(EWOULDBLOCK);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return fd;
 }
 
 int SuspendedListFile::open()
@@ -156,7 +189,7 @@ int SuspendedListFile::open()
     struct stat second
     {
     };
-    const FileLock lock(m_slots[0].get());
+    const FileLock lock(m_slots[0].get(), m_lockEachAccess, path());
     const bool sized = ::fstat(m_slots[0].get(), &first) == 0 && ::fstat(m_slots[1].get(), &second) == 0;
     reserve(std::max(kRoomStep, sized ? std::uint64_t(std::min(first.st_size, second.st_size)) : 0));
     return 0;
@@ -229,7 +262,7 @@ bool SuspendedListFile::unchangedSince() const
 
 std::optional<SuspendedListFile::List> SuspendedListFile::read()
 {
-    const FileLock lock(m_slots[0].get());
+    const FileLock lock(m_slots[0].get(), m_lockEachAccess, path());
     auto newest = findNewest();
     if (auto earlier = readEarlierList(newest))
         return earlier;
@@ -284,7 +317,7 @@ int SuspendedListFile::write(const std::string& text, Growth growth, bool quiet)
 {
     int error = m_openError;
     if (error == 0) {
-        const FileLock lock(m_slots[0].get());
+        const FileLock lock(m_slots[0].get(), m_lockEachAccess, path());
         error = writeRecord(text, growth);
     }
     if (error != 0 && !quiet)

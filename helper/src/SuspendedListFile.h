@@ -2,8 +2,10 @@
 
 #include "helper/src/SuspendedProcess.h"
 #include "platform/io/UniqueFd.h"
+#include "platform/ipc/DomainError.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -21,7 +23,8 @@ namespace helper {
 // the newest whole record, so a write cut short leaves the other one whole, and a reader takes the whole
 // record with the highest sequence number. Both files are opened and given their room at start and
 // held: a later write needs no descriptor, and no room unless the list gained entries. A lock on the
-// first file keeps a helper and a --resume-suspended run by hand from writing at the same time.
+// first file keeps a helper and a --resume-suspended run by hand from writing at the same time: taken
+// for each read and write, or held by a serving helper for its whole life (lockForLife()).
 // Not safe from several threads at once.
 class SuspendedListFile
 {
@@ -39,7 +42,15 @@ public:
         entries,
     };
 
-    explicit SuspendedListFile(std::string folder);
+    // Each read and write takes the files' lock, unless `lockEachAccess` is false: the process holds it for
+    // its life (lockForLife()), or only looks while a helper serves.
+    explicit SuspendedListFile(std::string folder, bool lockEachAccess = true);
+
+    // Takes the lock of the list in `folder` for as long as the descriptor it gives is open: a serving
+    // helper's, so that no other helper serves from the same list and it makes no lock call once it has
+    // confined itself. Waits up to `wait` for another process that holds it; then EWOULDBLOCK. Another
+    // errno where the list's first file can be neither made nor opened.
+    static platform::Result<platform::UniqueFd> lockForLife(const std::string& folder, std::chrono::milliseconds wait);
 
     // Opens both files, creating them, and gives them their room. 0, or the errno of a file that could
     // not be opened for writing (a read-only folder): every write fails with it then, and read() reads
@@ -89,6 +100,7 @@ private:
     std::string m_folder;
     platform::UniqueFd m_slots[2];
     int m_openError = EBADF;
+    bool m_lockEachAccess = true;
     std::uint64_t m_room = 0; // that both files have
     int m_newest = -1; // the file of the newest whole record, if any
     std::uint64_t m_sequence = 0;

@@ -7,8 +7,9 @@
 
 namespace helper {
 
-SuspendedProcesses::SuspendedProcesses(std::string folder, std::string procRoot, std::size_t perUserLimit)
-    : m_file(std::move(folder))
+SuspendedProcesses::SuspendedProcesses(
+    std::string folder, std::string procRoot, std::size_t perUserLimit, bool lockHeld)
+    : m_file(std::move(folder), !lockHeld)
     , m_resumer(std::move(procRoot))
     , m_perUserLimit(perUserLimit)
 {

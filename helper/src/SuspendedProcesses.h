@@ -33,9 +33,10 @@ public:
     static constexpr std::size_t kDefaultPerUserLimit = 256;
     using Resumption = helper::Resumption;
 
-    // Opens the list's files in `folder`, held from here on.
-    SuspendedProcesses(
-        std::string folder, std::string procRoot = "/proc", std::size_t perUserLimit = kDefaultPerUserLimit);
+    // Opens the list's files in `folder`, held from here on; `lockHeld` where the process holds their lock
+    // for its life (SuspendedListFile::lockForLife()).
+    SuspendedProcesses(std::string folder, std::string procRoot = "/proc",
+        std::size_t perUserLimit = kDefaultPerUserLimit, bool lockHeld = false);
 
     // Reads the stored list (a missing or unreadable one is empty), drops the processes it names that
     // run, and writes it back at once: into the files when an earlier helper left it elsewhere, which

@@ -1,154 +1,119 @@
 #include "platform/security/SyscallFilter.h"
 
+#include <seccomp.h>
+
 #include <cerrno>
-#include <cstddef>
-#include <linux/audit.h>
-#include <linux/seccomp.h>
-#include <sys/prctl.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+#include <cstdlib>
+#include <memory>
 
 namespace platform {
 
 namespace {
 
-#if defined(__x86_64__)
-constexpr std::uint32_t kNativeArchitecture = AUDIT_ARCH_X86_64;
-#elif defined(__aarch64__)
-constexpr std::uint32_t kNativeArchitecture = AUDIT_ARCH_AARCH64;
-#else
-constexpr std::uint32_t kNativeArchitecture = 0;
-#endif
-
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "arguments are read at their low word");
-
-constexpr std::uint32_t kNumber = offsetof(seccomp_data, nr);
-constexpr std::uint32_t kArchitecture = offsetof(seccomp_data, arch);
-
-std::uint32_t argumentAt(unsigned argument)
+struct ContextRelease
 {
-    return std::uint32_t(offsetof(seccomp_data, args) + argument * sizeof(std::uint64_t));
+    void operator()(void* context) const { seccomp_release(context); }
+};
+using Context = std::unique_ptr<void, ContextRelease>;
+
+scmp_arg_cmp comparisonOf(const SyscallFilter::Condition& condition)
+{
+    if (condition.kind == SyscallFilter::Condition::Kind::noBitsOf)
+        return SCMP_CMP64(condition.argument, SCMP_CMP_MASKED_EQ, condition.value, 0);
+    return SCMP_CMP64(condition.argument, SCMP_CMP_EQ, condition.value);
 }
 
-sock_filter load(std::uint32_t offset)
+// libseccomp answers a negative errno.
+int errorOf(int result)
 {
-    return BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset);
-}
-
-sock_filter jump(std::uint16_t test, std::uint32_t value, std::uint8_t ifTrue, std::uint8_t ifFalse)
-{
-    return BPF_JUMP(BPF_JMP | test | BPF_K, value, ifTrue, ifFalse);
-}
-
-sock_filter refuseWith(int error)
-{
-    return BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | (std::uint32_t(error) & SECCOMP_RET_DATA));
-}
-
-sock_filter allow()
-{
-    return BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW);
+    return result < 0 ? -result : result;
 }
 
 } // namespace
 
-SyscallFilter& SyscallFilter::refuse(long call, int error)
+SyscallFilter::Condition SyscallFilter::equals(unsigned argument, std::uint64_t value)
 {
-    m_rules[call] = Rule {Kind::always, error, 0, 0, {}};
+    return Condition {argument, Condition::Kind::equals, value};
+}
+
+SyscallFilter::Condition SyscallFilter::noBitsOf(unsigned argument, std::uint64_t bits)
+{
+    return Condition {argument, Condition::Kind::noBitsOf, bits};
+}
+
+SyscallFilter::SyscallFilter(int error)
+    : m_error(error)
+{
+}
+
+SyscallFilter& SyscallFilter::allow(const std::string& call, const std::vector<Condition>& conditions)
+{
+    m_rules.push_back(Rule {call, conditions, true, 0});
     return *this;
 }
 
-SyscallFilter& SyscallFilter::refuseWhenAnyBit(long call, unsigned argument, std::uint32_t bits, int error)
+SyscallFilter& SyscallFilter::allowWhenOneOf(
+    const std::string& call, unsigned argument, const std::vector<std::uint64_t>& values)
 {
-    m_rules[call] = Rule {Kind::anyBit, error, argument, bits, {}};
+    for (const std::uint64_t value : values)
+        allow(call, {equals(argument, value)});
     return *this;
 }
 
-SyscallFilter& SyscallFilter::refuseWhenEqual(long call, unsigned argument, std::uint32_t value, int error)
+SyscallFilter& SyscallFilter::answer(const std::string& call, int error)
 {
-    m_rules[call] = Rule {Kind::equal, error, argument, value, {}};
-    return *this;
-}
-
-SyscallFilter& SyscallFilter::refuseUnless(long call, std::vector<AllowedValues> allowed, int error)
-{
-    m_rules[call] = Rule {Kind::unless, error, 0, 0, std::move(allowed)};
-    return *this;
-}
-
-SyscallFilter& SyscallFilter::refuseFrom(long firstCall, int error)
-{
-    m_firstRefused = firstCall;
-    m_firstRefusedError = error;
+    m_rules.push_back(Rule {call, {}, false, error});
     return *this;
 }
 
 bool SyscallFilter::isSupported()
 {
-    return kNativeArchitecture != 0;
+    return seccomp_arch_native() != 0 && seccomp_api_get() >= 2;
 }
 
-std::vector<sock_filter> SyscallFilter::program() const
+int SyscallFilter::numberOf(const std::string& call)
 {
-    std::vector<sock_filter> code {
-        load(kArchitecture),
-        jump(BPF_JEQ, kNativeArchitecture, 1, 0),
-        refuseWith(EPERM),
-        load(kNumber),
-    };
-#if defined(__x86_64__)
-    // x32 calls share the native architecture's mark but have numbers of their own.
-    code.push_back(jump(BPF_JGE, 0x40000000, 0, 1));
-    code.push_back(refuseWith(EPERM));
-#endif
-    if (m_firstRefused > 0) {
-        code.push_back(jump(BPF_JGE, std::uint32_t(m_firstRefused), 0, 1));
-        code.push_back(refuseWith(m_firstRefusedError));
-    }
-    for (const auto& [call, rule] : m_rules) {
-        // Each block begins with the call's number in the accumulator and, once it matched, returns.
-        std::vector<sock_filter> block;
-        switch (rule.kind) {
-        case Kind::always:
-            block = {refuseWith(rule.error)};
-            break;
-        case Kind::anyBit:
-            block
-                = {load(argumentAt(rule.argument)), jump(BPF_JSET, rule.value, 0, 1), refuseWith(rule.error), allow()};
-            break;
-        case Kind::equal:
-            block = {load(argumentAt(rule.argument)), jump(BPF_JEQ, rule.value, 0, 1), refuseWith(rule.error), allow()};
-            break;
-        case Kind::unless:
-            // Each argument in turn: one of its values jumps past the refusal to the next argument.
-            for (const auto& [argument, values] : rule.allowed) {
-                block.push_back(load(argumentAt(argument)));
-                for (std::size_t i = 0; i < values.size(); ++i)
-                    block.push_back(jump(BPF_JEQ, values[i], std::uint8_t(values.size() - i), 0));
-                block.push_back(refuseWith(rule.error));
-            }
-            block.push_back(allow());
-            break;
-        }
-        code.push_back(jump(BPF_JEQ, std::uint32_t(call), 0, std::uint8_t(block.size())));
-        code.insert(code.end(), block.begin(), block.end());
-    }
-    code.push_back(allow());
-    return code;
+    const int number = seccomp_syscall_resolve_name_arch(SCMP_ARCH_NATIVE, call.c_str());
+    return number >= 0 ? number : -1;
+}
+
+std::string SyscallFilter::nameOf(int number)
+{
+    std::unique_ptr<char, decltype(&std::free)> name(
+        seccomp_syscall_resolve_num_arch(SCMP_ARCH_NATIVE, number), &std::free);
+    return name ? std::string(name.get()) : std::string();
 }
 
 int SyscallFilter::installOnAllThreads() const
 {
     if (!isSupported())
         return ENOSYS;
-    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
-        return errno;
-    auto code = program();
-    const sock_fprog filter {static_cast<unsigned short>(code.size()), code.data()};
-    const long installed = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_TSYNC, &filter);
-    if (installed < 0)
-        return errno;
-    return installed == 0 ? 0 : ESRCH;
+    Context context(seccomp_init(SCMP_ACT_ERRNO(std::uint16_t(m_error))));
+    if (!context)
+        return ENOMEM;
+    // Another architecture's calls have numbers of their own, which these rules do not judge.
+    for (const auto& [attribute, value] : {std::pair {SCMP_FLTATR_ACT_BADARCH, SCMP_ACT_ERRNO(std::uint16_t(m_error))},
+             std::pair {SCMP_FLTATR_CTL_NNP, 1u}, std::pair {SCMP_FLTATR_CTL_TSYNC, 1u},
+             std::pair {SCMP_FLTATR_CTL_OPTIMIZE, 2u}, std::pair {SCMP_FLTATR_API_SYSRAWRC, 1u}}) {
+        if (const int result = seccomp_attr_set(context.get(), attribute, value); result != 0)
+            return errorOf(result);
+    }
+    for (const Rule& rule : m_rules) {
+        const int number = numberOf(rule.call);
+        if (number < 0)
+            continue;
+        std::vector<scmp_arg_cmp> comparisons;
+        for (const Condition& condition : rule.conditions)
+            comparisons.push_back(comparisonOf(condition));
+        const std::uint32_t action = rule.allowed ? SCMP_ACT_ALLOW : SCMP_ACT_ERRNO(std::uint16_t(rule.error));
+        const int result = seccomp_rule_add_exact_array(
+            context.get(), action, number, unsigned(comparisons.size()), comparisons.data());
+        if (result != 0)
+            return errorOf(result);
+    }
+    const int loaded = seccomp_load(context.get());
+    // With TSYNC, a thread that could not take the filter is named by its id.
+    return loaded == 0 ? 0 : loaded < 0 ? -loaded : ESRCH;
 }
 
 } // namespace platform

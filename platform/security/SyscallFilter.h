@@ -1,58 +1,66 @@
 #pragma once
 
 #include <cstdint>
-#include <linux/filter.h>
-#include <map>
+#include <string>
 #include <vector>
 
 namespace platform {
 
-// A seccomp filter made call by call. Each call named is refused with its errno: always, when one of
-// its arguments has any of some bits set, when an argument equals a value, or unless every named
-// argument takes one of its allowed values. Every other call of the native architecture goes through;
-// calls of any other architecture (and x86's x32 calls) are refused. Only the low 32 bits of an
-// argument are compared: the kernel reads no more of the int arguments such rules look at (open flags,
-// ioctl requests, socket families).
+// A seccomp filter, made with libseccomp, that refuses every call but those it allows: a program under
+// it makes the calls it was written for and no other, those nobody thought of included. Calls of any
+// architecture but the machine's own (x86's 32-bit and x32 calls) are refused too.
 class SyscallFilter
 {
 public:
-    struct AllowedValues
+    // A test of one argument of a call.
+    struct Condition
     {
+        enum class Kind { equals, noBitsOf };
         unsigned argument = 0;
-        std::vector<std::uint32_t> values;
+        Kind kind = Kind::equals;
+        std::uint64_t value = 0;
     };
+    // The argument is `value`, all 64 bits of it: an int argument with any upper bit set is not.
+    static Condition equals(unsigned argument, std::uint64_t value);
+    // None of `bits` is set in the argument.
+    static Condition noBitsOf(unsigned argument, std::uint64_t bits);
 
-    SyscallFilter& refuse(long call, int error);
-    SyscallFilter& refuseWhenAnyBit(long call, unsigned argument, std::uint32_t bits, int error);
-    SyscallFilter& refuseWhenEqual(long call, unsigned argument, std::uint32_t value, int error);
-    SyscallFilter& refuseUnless(long call, std::vector<AllowedValues> allowed, int error);
-    // Every call numbered `firstCall` or higher: calls newer than the filter, which it cannot judge.
-    SyscallFilter& refuseFrom(long firstCall, int error);
+    // Every call that is not allowed fails with `error`.
+    explicit SyscallFilter(int error);
 
-    // Installs the filter on every thread of this process, and so on every process they start, with
-    // no way back (no_new_privs is set first): 0, or the errno of the failure. Where one thread could
-    // not take it (it runs another filter that conflicts), ESRCH.
+    // Allows `call` (as the kernel names it) when every condition holds. A call allowed several times
+    // is allowed when the conditions of any one of those hold. A call this architecture lacks is passed
+    // over.
+    SyscallFilter& allow(const std::string& call, const std::vector<Condition>& conditions = {});
+    // Allows `call` when its argument `argument` is one of `values`.
+    SyscallFilter& allowWhenOneOf(const std::string& call, unsigned argument, const std::vector<std::uint64_t>& values);
+    // Has `call` fail with `error` rather than the filter's own: ENOSYS for a call a program falls back
+    // from, as from one the kernel lacks.
+    SyscallFilter& answer(const std::string& call, int error);
+
+    // Installs the filter on every thread of this process, and so on every process they start, with no
+    // way back (no_new_privs is set first): 0, or the errno of the failure. Where one thread could not
+    // take it (it runs another filter that conflicts), ESRCH.
     int installOnAllThreads() const;
 
-    // Whether this machine's architecture is one the filter knows.
+    // Whether this machine's architecture is one libseccomp knows.
     static bool isSupported();
+    // The number of `call` on this architecture; -1 when it has none.
+    static int numberOf(const std::string& call);
+    // The name of call `number` on this architecture, as libseccomp knows it; empty when it knows none.
+    static std::string nameOf(int number);
 
 private:
-    enum class Kind { always, anyBit, equal, unless };
     struct Rule
     {
-        Kind kind = Kind::always;
+        std::string call;
+        std::vector<Condition> conditions;
+        bool allowed = true;
         int error = 0;
-        unsigned argument = 0;
-        std::uint32_t value = 0;
-        std::vector<AllowedValues> allowed;
     };
 
-    std::vector<sock_filter> program() const;
-
-    std::map<long, Rule> m_rules; // one rule a call
-    long m_firstRefused = 0; // none when 0
-    int m_firstRefusedError = 0;
+    int m_error;
+    std::vector<Rule> m_rules;
 };
 
 } // namespace platform

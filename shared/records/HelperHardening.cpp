@@ -26,6 +26,8 @@ constexpr std::array kEntries {
         "No privilege is handed on to the programs it starts"},
     Entry {"NoNewPrivileges", "Neither it nor anything it starts can gain privileges",
         "Programs it starts may gain privileges (set-user-ID programs)"},
+    Entry {"LimitCORE", "No core file is written when it, or a program it starts, crashes",
+        "A core file may be written when it, or a program it starts, crashes"},
     Entry {"ProtectSystem", "The system's files are read-only to it", "The system's files are not protected from it"},
     Entry {"ProtectHome", "Home folders, and so your files, are hidden from it",
         "Home folders, and so your files, are open to it"},
@@ -36,6 +38,8 @@ constexpr std::array kEntries {
     Entry {"PrivateDevices", "No access to hardware devices", "Hardware devices are not hidden from it"},
     Entry {"DevicePolicy", "Device access refused unless listed", "Device access is not limited to a list"},
     Entry {"PrivateMounts", "Mounts of its own, invisible to the system", "Shares the system's mounts"},
+    Entry {"PrivateIPC", "Its own System V IPC objects and POSIX message queues: no other program's are in reach",
+        "Shares the system's System V IPC objects and POSIX message queues"},
     Entry {"PrivateNetwork", "No network of any kind: it cannot reach another computer",
         "Not cut off from the network: only its other settings keep it from other computers"},
     Entry {"IPAddressDeny", "Every IP address refused", "No IP address is refused"},
@@ -155,6 +159,9 @@ std::optional<std::string> describeByValue(std::string_view key, std::string_vie
         if (value == "yes" || value == "true")
             return "/usr and /boot are read-only to it";
     }
+    // A core limit of 0 turns core files off; "0" is no switch here.
+    if (key == "LimitCORE")
+        return std::string(value == "0" ? entryFor(key)->on : entryFor(key)->off);
     if (key == "ProtectHome" && value == "read-only")
         return "Home folders are read-only to it: it can read your files";
     if (key == "DevicePolicy" && value == "auto")

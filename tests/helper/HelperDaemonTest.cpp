@@ -78,10 +78,12 @@ TEST_F(HelperDaemonTest, ServesTheSocketFromTheEnvironmentAndStopsCleanly)
     EXPECT_EQ(client.call(signalRequest(4, SIGSTOP, daemon.pid()))->error->code, 403);
     EXPECT_EQ(readLines(path("audit.log")).size(), 3u);
 
-    // A second daemon does not steal a socket that is in use.
+    // A second daemon does not steal a socket that is in use, nor serve from a list another one serves from.
     HelperProcess second({{"QUORVANE_HELPER_SOCKET", socket}, {"QUORVANE_HELPER_RUNTIME_DIR", path("run")}});
     EXPECT_EQ(second.banner(), "");
     EXPECT_NE(second.stop(), 0);
+    EXPECT_NE(second.journal().find("another helper serves from " + path("run")), std::string::npos)
+        << second.journal();
 
     EXPECT_EQ(daemon.stop(), 0);
     EXPECT_FALSE(RawClient(socket).connected());

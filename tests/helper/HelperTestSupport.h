@@ -79,7 +79,8 @@ inline std::vector<std::string> readLines(const std::string& path)
 // The list of stopped processes kept in `folder`, as a helper starting there reads it.
 inline std::optional<helper::SuspendedListFile::List> storedList(const std::string& folder)
 {
-    helper::SuspendedListFile file(folder);
+    // It only looks, taking no lock: a serving helper holds it.
+    helper::SuspendedListFile file(folder, false);
     file.open();
     return file.read();
 }
@@ -121,16 +122,21 @@ inline bool waitForState(pid_t pid, char state)
     return false;
 }
 
-// A child that sleeps until it is killed, reaped when the object goes.
+// A child that sleeps until it is killed, reaped when the object goes; in `folder` where one is given.
 class SleepingChild
 {
 public:
-    SleepingChild()
+    explicit SleepingChild(const char* folder = nullptr)
     {
         char arg0[] = "sleep";
         char arg1[] = "300";
         char* argv[] = {arg0, arg1, nullptr};
-        ::posix_spawn(&m_pid, "/bin/sleep", nullptr, nullptr, argv, environ);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        if (folder)
+            posix_spawn_file_actions_addchdir_np(&actions, folder);
+        ::posix_spawn(&m_pid, "/bin/sleep", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
     }
     ~SleepingChild()
     {

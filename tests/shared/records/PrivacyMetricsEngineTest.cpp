@@ -366,7 +366,9 @@ TEST_F(PrivacyMetricsEngineTest, EntitlementsAreTheHardeningOfTheInstalledUnit)
     EXPECT_TRUE(has("AmbientCapabilities="));
     EXPECT_TRUE(has("RestrictAddressFamilies=AF_UNIX AF_NETLINK"));
     EXPECT_TRUE(has("ProtectHome=yes"));
-    EXPECT_TRUE(has("SystemCallFilter=~@privileged @resources"));
+    EXPECT_TRUE(has("SystemCallFilter=~@privileged @resources @keyring"));
+    EXPECT_TRUE(has("PrivateIPC=yes"));
+    EXPECT_TRUE(has("LimitCORE=0"));
     for (const auto& setting : settings)
         EXPECT_NE(setting.rfind("ExecStart", 0), 0u) << setting; // only what bounds the helper
     const auto described = status.entitlementDescriptions();
@@ -444,6 +446,9 @@ TEST(HelperHardeningTest, DescriptionsFollowTheValueNotOnlyTheKey)
     EXPECT_EQ(said("ProtectSystem=no"), "The system's files are not protected from it");
     EXPECT_EQ(said("UMask=0022"), "Files it creates may be readable by others");
     EXPECT_EQ(said("CapabilityBoundingSet="), "Keeps no root privilege at all");
+    // A core limit of 0 is the setting on, not off.
+    EXPECT_EQ(said("LimitCORE=0"), "No core file is written when it, or a program it starts, crashes");
+    EXPECT_EQ(said("LimitCORE=infinity"), "A core file may be written when it, or a program it starts, crashes");
     EXPECT_EQ(said("User="), "Runs as root: no other account is set");
     EXPECT_EQ(said("ExecStart=/bin/true"), "(none)");
 }

@@ -1,0 +1,84 @@
+#include "ProbeReport.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace probe {
+
+namespace {
+
+std::string g_victimPid = "victim";
+
+std::string shown(std::string way)
+{
+    for (auto at = way.find(g_victimPid); at != std::string::npos; at = way.find(g_victimPid, at))
+        way.replace(at, g_victimPid.size(), "/<victim>/");
+    return way;
+}
+
+} // namespace
+
+void setVictim(pid_t pid)
+{
+    g_victimPid = "/" + std::to_string(pid) + "/";
+}
+
+void report(const std::string& name, const std::function<int()>& attempt)
+{
+    const std::string way = shown(name);
+    errno = 0;
+    const int error = attempt();
+    if (error == 0)
+        std::printf("%s: done\n", way.c_str());
+    else
+        std::printf("%s: failed: %s\n", way.c_str(), std::strerror(error));
+    std::fflush(stdout);
+}
+
+int failure()
+{
+    return errno != 0 ? errno : EIO;
+}
+
+std::vector<std::string> words(const char* name)
+{
+    std::vector<std::string> found;
+    std::istringstream in(std::getenv(name) ? std::getenv(name) : "");
+    for (std::string word; in >> word;)
+        found.push_back(word);
+    return found;
+}
+
+std::string whereSupported(const std::string& way, bool required)
+{
+    return required ? way : "where supported: " + way;
+}
+
+bool privileged()
+{
+    const char* value = std::getenv("QV_PROBE_PRIVILEGED");
+    return value && std::strcmp(value, "1") == 0;
+}
+
+int inChild(const std::function<int()>& body)
+{
+    std::fflush(stdout);
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return -1;
+    }
+    return status;
+}
+
+} // namespace probe
