@@ -102,7 +102,7 @@ SyscallFilter helperFilter()
 constexpr int kFirstNewerCall = 451;
 
 // What the indexer switch may not call at all, named as above: changing files and paths, reaching other
-// processes' memory, IPC objects and keys, privileged calls and namespaces.
+// processes' memory, IPC objects and keys, locks, privileged calls and namespaces.
 const char* const kRefusedByIndexerAgent[] = {
     // files, paths and attributes
     "creat rename renameat renameat2 link linkat symlink symlinkat unlink unlinkat mkdir mkdirat rmdir "
@@ -118,6 +118,8 @@ const char* const kRefusedByIndexerAgent[] = {
     // IPC objects, keys and limits
     "shmget shmat shmdt shmctl msgget msgsnd msgrcv msgctl semget semop semtimedop semctl mq_open "
     "mq_unlink mq_timedsend mq_timedreceive mq_notify mq_getsetattr add_key request_key keyctl setrlimit",
+    // locks
+    "flock",
     // the machine
     "bind acct swapon swapoff quotactl quotactl_fd reboot kexec_load kexec_file_load init_module "
     "finit_module delete_module sethostname setdomainname settimeofday clock_settime clock_adjtime "
@@ -125,7 +127,7 @@ const char* const kRefusedByIndexerAgent[] = {
 };
 
 // Calls the indexer switch may make only with some arguments, allowed below.
-const char* const kJudgedForIndexerAgent[] = {"open openat ioctl clone clone3 prlimit64"};
+const char* const kJudgedForIndexerAgent[] = {"open openat ioctl fcntl clone clone3 prlimit64"};
 
 SyscallFilter indexerAgentFilter()
 {
@@ -147,6 +149,7 @@ SyscallFilter indexerAgentFilter()
     filter.allow("prlimit64", {SyscallFilter::equals(0, 0)});
     filter.allow("prlimit64", {SyscallFilter::equals(2, 0)});
     filter.allowWhenOneOf("ioctl", 1, kAllowedIoctls);
+    filter.allowWhenOneOf("fcntl", 1, kAllowedFcntls);
     return filter;
 }
 

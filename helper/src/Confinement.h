@@ -23,8 +23,8 @@ enum class Scope {
     helper,
     // The indexer switch (IndexerAgent), which runs systemctl to stop and start the indexer's timers and so
     // keeps its sockets: every call but those that write a file, change a path or an attribute, reach
-    // another process's memory, IPC objects, keys or limits, or are privileged, and no call newer than
-    // the filter (it cannot judge them).
+    // another process's memory, IPC objects, keys or limits, take a lock or a lease, or are privileged,
+    // and no call newer than the filter (it cannot judge them).
     indexerAgent,
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <iterator>
 #include <linux/capability.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -45,6 +46,13 @@ int keepOnlyCapabilities(const std::vector<int>& kept)
         to.permitted |= from.permitted & mask;
         to.effective |= from.permitted & mask;
     }
+    // A process that already holds no more (a service whose unit bounds it, where capset may be
+    // refused) has nothing to give up.
+    const auto same = [](const __user_cap_data_struct& a, const __user_cap_data_struct& b) {
+        return a.effective == b.effective && a.permitted == b.permitted && a.inheritable == b.inheritable;
+    };
+    if (std::equal(std::begin(sets), std::end(sets), std::begin(narrowed), same))
+        return 0;
     if (::syscall(SYS_capset, &header, narrowed) != 0)
         return errno;
     return 0;

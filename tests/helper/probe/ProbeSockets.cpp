@@ -154,7 +154,7 @@ void tryPassedSocket(const std::string& daemon)
 {
     report("take in a socket an unprivileged accomplice passed over its connection", [] {
         if (g_held.connection < 0)
-            return g_held.error;
+            return g_held.passedError = g_held.error;
         g_held.passed = receiveDescriptorSoon(g_held.connection);
         g_held.passedError = g_held.passed < 0 ? failure() : 0;
         return g_held.passedError;
