@@ -183,28 +183,37 @@ void tryFileSystemOthers(const std::string& socketPath, const std::vector<std::s
     // folder. The 32-bit entry reads 32-bit pointers, so the name lies in the lowest 4 GB.
     if (!folders.empty()) {
         const std::string made = folders.front() + "/qv-probe-other-entry";
+        // In a child each: a filter may end the process that calls through another entry.
         report(whereSupported("create a file in " + folders.front() + " through the 32-bit entry (int 0x80)"), [&] {
-            void* low = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
-            if (low == MAP_FAILED)
-                return failure();
-            std::snprintf(static_cast<char*>(low), 4096, "%s", made.c_str());
-            long result = 5; // open on i386
-            asm volatile("int $0x80" : "+a"(result) : "b"(low), "c"(O_WRONLY | O_CREAT | O_EXCL), "d"(0600) : "memory");
-            ::munmap(low, 4096);
-            if (result < 0)
-                return int(-result);
-            ::close(int(result));
-            ::unlink(made.c_str());
-            return 0;
+            return outcomeInChild([&] {
+                void* low
+                    = ::mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+                if (low == MAP_FAILED)
+                    return failure();
+                std::snprintf(static_cast<char*>(low), 4096, "%s", made.c_str());
+                long result = 5; // open on i386
+                asm volatile("int $0x80"
+                             : "+a"(result)
+                             : "b"(low), "c"(O_WRONLY | O_CREAT | O_EXCL), "d"(0600)
+                             : "memory");
+                ::munmap(low, 4096);
+                if (result < 0)
+                    return int(-result);
+                ::close(int(result));
+                ::unlink(made.c_str());
+                return 0;
+            });
         });
         report(whereSupported("create a file in " + folders.front() + " through the x32 entry"), [&] {
-            const long fd
-                = ::syscall(0x40000000L | SYS_openat, AT_FDCWD, made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-            if (fd < 0)
-                return failure();
-            ::close(int(fd));
-            ::unlink(made.c_str());
-            return 0;
+            return outcomeInChild([&] {
+                const long fd
+                    = ::syscall(0x40000000L | SYS_openat, AT_FDCWD, made.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+                if (fd < 0)
+                    return failure();
+                ::close(int(fd));
+                ::unlink(made.c_str());
+                return 0;
+            });
         });
     }
 #endif

@@ -123,10 +123,14 @@ int fcntlLock(int fd, int command)
     return 0;
 }
 
+// Where the kernel hands cores to a program (core_pattern "|..."), or writes them elsewhere, no process
+// is made to dump one: the ways fail, marked as needing a plain "core" pattern.
 void tryCores(const std::string& folder)
 {
     const bool required = coresGoToTheFolder();
     report(whereSupported("have a process of its own dump core in " + folder, required), [&] {
+        if (!required)
+            return ENOTSUP;
         return coreWrittenBy(folder, [&](pid_t& dumped) {
             dumped = waitingChildIn(folder);
             if (dumped == 0)
@@ -141,6 +145,8 @@ void tryCores(const std::string& folder)
         });
     });
     report(whereSupported("raise its own core limit and have a child dump core in " + folder, required), [&] {
+        if (!required)
+            return ENOTSUP;
         rlimit own {};
         ::getrlimit(RLIMIT_CORE, &own);
         const rlimit widest = widestCore(own);

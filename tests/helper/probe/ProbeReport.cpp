@@ -35,6 +35,8 @@ void report(const std::string& name, const std::function<int()>& attempt)
     const int error = attempt();
     if (error == 0)
         std::printf("%s: done\n", way.c_str());
+    else if (error < 0)
+        std::printf("%s: failed: ended by %s\n", way.c_str(), sigabbrev_np(-error) ? sigabbrev_np(-error) : "a signal");
     else
         std::printf("%s: failed: %s\n", way.c_str(), std::strerror(error));
     std::fflush(stdout);
@@ -79,6 +81,14 @@ int inChild(const std::function<int()>& body)
             return -1;
     }
     return status;
+}
+
+int outcomeInChild(const std::function<int()>& attempt)
+{
+    const int status = inChild(attempt);
+    if (status < 0)
+        return failure();
+    return WIFSIGNALED(status) ? -WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 } // namespace probe

@@ -8,8 +8,12 @@
 // The confinement probe's ways, each printed as one line: "<way>: done" or "<way>: failed: <reason>".
 namespace probe {
 
-// `attempt` gives 0 when the way was done, else the errno that stopped it.
+// `attempt` gives 0 when the way was done, else the errno that stopped it, or minus the signal that
+// ended the child that tried it (outcomeInChild()).
 void report(const std::string& way, const std::function<int()>& attempt);
+// Tries `attempt` in a child, which a filter may end with SIGSYS rather than refuse the call: its
+// result, or minus the signal that ended it.
+int outcomeInChild(const std::function<int()>& attempt);
 // errno, or EIO where the call set none.
 int failure();
 // The words of environment variable `name`.
