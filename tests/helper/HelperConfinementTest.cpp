@@ -267,23 +267,30 @@ TEST(HelperPrivilegesTest, TheServingHelperKeepsOnlyTheCapabilitiesItNeeds)
     const unsigned long long kept = (1ull << CAP_KILL) | (1ull << CAP_SYS_PTRACE);
     const auto tasks = entriesOf(process + "/task");
     ASSERT_GE(tasks.size(), 2u);
-    std::string children;
     for (const auto& task : tasks) {
         const std::string status = process + "/task/" + task + "/status";
         for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
             EXPECT_EQ(std::stoull(statusField(status, set), nullptr, 16) & ~kept, 0u) << set << " of thread " << task;
         EXPECT_EQ(statusField(status, "NoNewPrivs"), "1");
         EXPECT_EQ(statusField(status, "Seccomp"), "2");
-        children += readFile(process + "/task/" + task + "/children");
     }
     EXPECT_NE(readFile(process + "/limits").find("Max core file size        0                    0"), std::string::npos)
         << readFile(process + "/limits");
 
-    std::istringstream pids(children);
+    // The indexer switch, once it runs its own program (until then its child shows the helper's).
     std::string agent;
-    for (std::string pid; pids >> pid;) {
-        if (readFile("/proc/" + pid + "/cmdline").find("--indexer-agent") != std::string::npos)
-            agent = "/proc/" + pid;
+    std::string children;
+    for (int waited = 0; waited < 100 && agent.empty(); ++waited) {
+        children.clear();
+        for (const auto& task : tasks)
+            children += readFile(process + "/task/" + task + "/children");
+        std::istringstream pids(children);
+        for (std::string pid; pids >> pid;) {
+            if (readFile("/proc/" + pid + "/cmdline").find("--indexer-agent") != std::string::npos)
+                agent = "/proc/" + pid;
+        }
+        if (agent.empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ASSERT_FALSE(agent.empty()) << "no indexer switch among " << children;
     // It confines itself as it starts, before it reads its first request.
