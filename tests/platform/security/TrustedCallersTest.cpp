@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <climits>
+#include <csignal>
 #include <filesystem>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -66,12 +67,25 @@ TEST(TrustedCallersTest, FileOthersCanChangeIsNeverTrusted)
     st.st_mode = S_IFDIR | 0755;
     EXPECT_FALSE(TrustedCallers::isSafeExecutable(st, 0));
 
-    const std::string self = selfExecutable();
-    ASSERT_EQ(::stat(self.c_str(), &st), 0);
-    ::chmod(self.c_str(), (st.st_mode & 07777) | S_IWOTH);
-    const auto verdict = TrustedCallers({self}).check(::getpid());
-    ::chmod(self.c_str(), st.st_mode & 07777 & ~(S_IWGRP | S_IWOTH));
-    EXPECT_EQ(verdict, CallerVerdict::InvalidSignature);
+    // A program running from a file others may change, made so while it runs. A copy of its own, so
+    // that the test program's file, which tests running beside this one check, stays as it is.
+    QTemporaryDir dir;
+    const std::string program = dir.filePath("sleep").toStdString();
+    std::filesystem::copy_file("/bin/sleep", program);
+    ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    pid_t pid = 0;
+    char arg0[] = "sleep";
+    char arg1[] = "30";
+    char* argv[] = {arg0, arg1, nullptr};
+    ASSERT_EQ(::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv, environ), 0);
+    const TrustedCallers callers({program});
+    const auto before = callers.check(pid);
+    ::chmod(program.c_str(), 0757);
+    const auto after = callers.check(pid);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    EXPECT_EQ(before, CallerVerdict::Trusted);
+    EXPECT_EQ(after, CallerVerdict::InvalidSignature);
 }
 
 TEST(TrustedCallersTest, ProcessThatIsGoneFailsValidation)
