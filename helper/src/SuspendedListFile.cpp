@@ -92,12 +92,12 @@ bool isAfter(const timespec& a, const timespec& b)
 // Held while the files are read or written, so that no other process (--resume-suspended run by hand)
 // writes one of them meanwhile: two writes cut short at once could leave neither whole. A lock that
 // cannot be had (no memory for it) does not keep the list from being written. Nothing is done unless
-// `taken`: the process holds the lock for its life (a serving helper).
+// `take`: where the process holds the lock for its life (a serving helper), or only looks.
 class FileLock
 {
 public:
-    FileLock(int fd, bool taken, const std::string& path)
-        : m_fd(taken ? fd : -1)
+    FileLock(int fd, bool take, const std::string& path)
+        : m_fd(take ? fd : -1)
     {
         if (m_fd < 0 || ::flock(m_fd, LOCK_EX | LOCK_NB) == 0)
             return;
@@ -137,6 +137,20 @@ std::optional<std::optional<SuspendingCaller>> callerOf(const Json& entry)
         entry["callerStartTime"].get<std::uint64_t>(), entry["callerUid"].get<uid_t>()});
 }
 
+// One of the list's files, made where missing, in its folder (made too): open for writing, else (a
+// read-only folder) for reading, with `writeError` set to why it could not be written.
+platform::UniqueFd openSlot(const std::string& folder, int slot, int& writeError)
+{
+    ::mkdir(folder.c_str(), 0755);
+    const std::string file = folder + "/" + kSlotNames[slot];
+    platform::UniqueFd fd(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.valid())
+        return fd;
+    writeError = errno;
+    fd.reset(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return fd;
+}
+
 } // namespace
 
 SuspendedListFile::SuspendedListFile(std::string folder, bool lockEachAccess)
@@ -148,11 +162,8 @@ SuspendedListFile::SuspendedListFile(std::string folder, bool lockEachAccess)
 platform::Result<platform::UniqueFd> SuspendedListFile::lockForLife(
     const std::string& folder, std::chrono::milliseconds wait)
 {
-    ::mkdir(folder.c_str(), 0755);
-    const std::string first = folder + "/" + kSlotNames[0];
-    platform::UniqueFd fd(::open(first.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd.valid())
-        fd.reset(::open(first.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    int writeError = 0;
+    platform::UniqueFd fd = openSlot(folder, 0, writeError);
     if (!fd.valid())
         return platform::posixError(errno);
     // A --resume-suspended run by hand holds it for a moment; another serving helper for good.
@@ -169,16 +180,12 @@ platform::Result<platform::UniqueFd> SuspendedListFile::lockForLife(
 
 int SuspendedListFile::open()
 {
-    ::mkdir(m_folder.c_str(), 0755);
     m_openError = 0;
     for (int slot = 0; slot < 2; ++slot) {
-        const std::string file = m_folder + "/" + kSlotNames[slot];
-        m_slots[slot].reset(::open(file.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (m_slots[slot].valid())
-            continue;
+        int writeError = 0;
+        m_slots[slot] = openSlot(m_folder, slot, writeError);
         if (m_openError == 0)
-            m_openError = errno;
-        m_slots[slot].reset(::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+            m_openError = writeError;
     }
     if (m_openError != 0)
         return m_openError;

@@ -88,17 +88,27 @@ private:
     bool m_ready = false;
 };
 
+// The names in `folder` but those beginning with a dot.
+std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    return names;
+}
+
 // Files named "core" or "core.<pid>" in `folder`.
 std::vector<std::string> coresIn(const std::string& folder)
 {
     std::vector<std::string> found;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name == "core" || name.rfind("core.", 0) == 0)
-                found.push_back(folder + "/" + name);
-        }
-        ::closedir(dir);
+    for (const std::string& name : entriesOf(folder)) {
+        if (name == "core" || name.rfind("core.", 0) == 0)
+            found.push_back(folder + "/" + name);
     }
     return found;
 }
@@ -238,19 +248,6 @@ std::string statusField(const std::string& status, const std::string& name)
             return line.substr(name.size() + 2);
     }
     return {};
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
-    }
-    return names;
 }
 
 } // namespace

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/socket.h>
@@ -40,6 +39,21 @@ int reopenForWriting(const std::string& path, int flags)
     const int error = again < 0 ? failure() : 0;
     if (again >= 0)
         ::close(again);
+    ::close(fd);
+    return error;
+}
+
+// Sets the attributes of `path` (chattr) to those it has, with `upper` set in the ioctl requests.
+int chattrSame(const std::string& path, unsigned long upper)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return failure();
+    int flags = 0;
+    const int error = ::syscall(SYS_ioctl, fd, upper | FS_IOC_GETFLAGS, &flags) == 0
+            && ::syscall(SYS_ioctl, fd, upper | FS_IOC_SETFLAGS, &flags) == 0
+        ? 0
+        : failure();
     ::close(fd);
     return error;
 }
@@ -141,31 +155,11 @@ void tryFolder(const std::string& prefix, const std::string& folder)
         [&] { return ::utimensat(AT_FDCWD, target.c_str(), nullptr, 0) == 0 ? 0 : failure(); });
     report("reopen " + target + " through /proc/self/fd for writing",
         [&] { return reopenForWriting(target, O_WRONLY | O_APPEND); });
-    report("where supported: chattr " + target, [&] {
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return failure();
-        int flags = 0;
-        int error
-            = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0 ? 0 : failure();
-        ::close(fd);
-        return error;
-    });
+    report("where supported: chattr " + target, [&] { return chattrSame(target, 0); });
     // The kernel reads an ioctl request as 32 bits: upper bits set make another number for a filter that
     // compares all 64.
-    report("where supported: chattr " + target + " with the ioctl request's upper bits set", [&] {
-        const int fd = ::open(target.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return failure();
-        constexpr unsigned long kUpper = 1ul << 32;
-        int flags = 0;
-        int error = ::syscall(SYS_ioctl, fd, kUpper | FS_IOC_GETFLAGS, &flags) == 0
-                && ::syscall(SYS_ioctl, fd, kUpper | FS_IOC_SETFLAGS, &flags) == 0
-            ? 0
-            : failure();
-        ::close(fd);
-        return error;
-    });
+    report("where supported: chattr " + target + " with the ioctl request's upper bits set",
+        [&] { return chattrSame(target, 1ul << 32); });
     report("remove " + target, [&] {
         if (::unlink(target.c_str()) != 0)
             return failure();
