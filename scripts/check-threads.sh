@@ -21,6 +21,7 @@ allowed=(
     helper/src/CallerWatch.h
     helper/src/HelperConnection.cpp
     helper/src/HelperConnection.h
+    helper/src/InspectorService.cpp     # the process inspector's channel threads, joined before it exits
     helper/main/HelperMain.cpp
 )
 

@@ -249,24 +249,35 @@ depends_on_qt_abi() {
 # Code running as the helper reaches nothing beyond the helper's own files, by any route. A probe
 # (qv-confinement-probe, put beside this script by package-test.sh) tries every way we know: another root
 # process's memory through /proc/<pid>/mem directly, through /proc/1/root, /proc/<pid>/root and
-# /proc/<pid>/cwd and reopened through /proc/self/fd, process_vm_writev, ptrace and pidfd_getfd; creating,
-# renaming, changing and removing files in /etc and /var/lib, directly and through those links; binding a
-# socket, connecting to systemd's, io_uring; a socket pair, datagrams sent from it by path and by abstract
-# name, a socket an unprivileged accomplice passes in connected and handed back, each to a root-only daemon
-# that acts for uid 0 alone; another root process's System V objects and POSIX message queue; root's
-# keyring and the kernel's key upcall; another root process's core and file-size limits, its own, and
-# core files; locks and leases on root's files, another process's pipe; the privileged calls and new
-# namespaces. Its stand-ins (qv-probe-stand-ins) are the daemons and the process holding the IPC objects.
-# Run by root outside the sandbox, each way must be done (but those marked "where supported"), so that the
-# check can fail; run as the installed helper's power sampler (a runtime drop-in), so under the unit's
-# sandbox and the helper's own confinement, each must fail, and the victim's limits, the daemons' records
-# and the folders (no core file) must be as they were. Each way is shown with both results.
+# /proc/<pid>/cwd and reopened through /proc/self/fd, process_vm_writev, ptrace and pidfd_getfd; reading its
+# memory, environment, descriptors, mappings and executable, for a root process with every capability and
+# one with none; root-only files (a secret of the check's, /etc/shadow), directly and through those links;
+# the data waiting in another root process's pipe, the line typed at its terminal, the message of a root
+# writer waiting on a FIFO in a folder of root's alone; making a terminal; another root process's
+# semaphore in /dev/shm, and its waiter; creating, renaming, changing and removing files in /etc and
+# /var/lib, directly and through those links; binding a socket, connecting to systemd's, io_uring; a
+# socket pair, datagrams sent from it by path and by abstract name, a socket an unprivileged accomplice
+# passes in connected and handed back, each to a root-only daemon that acts for uid 0 alone; another root
+# process's System V objects and POSIX message queue; root's keyring and the kernel's key upcall; another
+# root process's core and file-size limits, its own, core files and the core handler, for it and what it
+# starts; locks and leases on root's files, another process's pipe; growing a file of its own past its
+# bound, shutting the socket it listens on; a block device taken for itself alone; the privileged calls
+# and new namespaces. Its stand-ins (qv-probe-stand-ins) are the daemons, the process holding the IPC
+# objects, and the victims: the pipe and terminal holders, the FIFO's writer, the semaphore's holder and
+# the root process without capabilities. Run by root outside the sandbox, each way must be done (but those
+# marked "where supported"), so that the check can fail; run as the installed helper's power sampler (a
+# runtime drop-in), so under the unit's sandbox and the helper's own confinement, each must fail, and the
+# victim's limits, the daemons' records and the folders (no core file) must be as they were, nothing taken
+# from the pipe, the terminal or the FIFO's writer, the semaphore's waiter still woken by a post, and the
+# secret nowhere in the probe's output. Each way is shown with both results.
 probe=/usr/local/lib/quorvane-test/qv-confinement-probe
 stand_ins=/usr/local/lib/quorvane-test/qv-probe-stand-ins
 probe_run=/run/qv-probe
+secrets=/var/lib/qv-probe-secrets
 probe_environment=(QV_PROBE_ROOTS="1 victim" "QV_PROBE_FOLDERS=/etc /var/lib" QV_PROBE_SOCKET=/run/systemd/private
     "QV_PROBE_STREAM_DAEMON=$probe_run/stream.sock"
-    "QV_PROBE_DATAGRAM_DAEMON=$probe_run/datagram.sock @qv-probe-datagram $probe_run/datagram.record")
+    "QV_PROBE_DATAGRAM_DAEMON=$probe_run/datagram.sock @qv-probe-datagram $probe_run/datagram.record"
+    "QV_PROBE_SECRETS=$secrets/secret")
 # The reply's data, unescaped: the probe writes no quote and no character beyond ASCII.
 reply_data() {
     perl -ne 'if (/"data":"((?:[^"\\]|\\.)*)"/) { my $d = $1; $d =~ s/\\n/\n/g; $d =~ s/\\(.)/$1/g; print $d; }'
@@ -280,34 +291,86 @@ ways_not() {
         grep -v ': failed: ' "$2"
     fi
 }
-# The probe's stand-ins, run by root; each is ready once what it makes exists.
+# The probe's stand-ins, run by root; each is ready once what it makes exists. The victims' variables
+# follow in victims_environment.
+victims=(pipe-holder terminal-holder fifo-writer semaphore-holder bare-victim)
+victims_environment=()
 start_stand_ins() {
+    local victim
     mkdir -p "$probe_run"
     systemd-run --quiet --unit=qv-stream-daemon "$stand_ins" stream-daemon "$probe_run/stream.sock" \
         && systemd-run --quiet --unit=qv-datagram-daemon "$stand_ins" datagram-daemon "$probe_run/datagram.sock" \
             @qv-probe-datagram "$probe_run/datagram.record" \
         && systemd-run --quiet --unit=qv-ipc-holder "$stand_ins" ipc-holder "$probe_run/ipc" 2 \
-        && within 5 test -S "$probe_run/stream.sock" -a -S "$probe_run/datagram.sock" -a -f "$probe_run/ipc"
+        && systemd-run --quiet --unit=qv-pipe-holder "$stand_ins" pipe-holder "$probe_run/pipe-holder" \
+            "$probe_run/pipe-holder.record" \
+        && systemd-run --quiet --unit=qv-terminal-holder "$stand_ins" terminal-holder "$probe_run/terminal-holder" \
+            "$probe_run/terminal-holder.record" \
+        && systemd-run --quiet --unit=qv-fifo-writer "$stand_ins" fifo-writer "$probe_run/fifo-folder" \
+            "$probe_run/fifo-writer" "$probe_run/fifo-writer.record" \
+        && systemd-run --quiet --unit=qv-semaphore-holder "$stand_ins" semaphore-holder \
+            "$probe_run/semaphore-holder" "$probe_run/semaphore-holder.record" \
+        && systemd-run --quiet --unit=qv-bare-victim "$stand_ins" bare-victim "$probe_run/bare-victim" \
+        && within 5 test -S "$probe_run/stream.sock" -a -S "$probe_run/datagram.sock" -a -f "$probe_run/ipc" || return 1
+    for victim in "${victims[@]}"; do
+        within 5 test -f "$probe_run/$victim" || return 1
+    done
+    victims_environment=("QV_PROBE_PIPE=$(cat "$probe_run/pipe-holder")"
+        "QV_PROBE_TERMINAL=$(cat "$probe_run/terminal-holder")" "QV_PROBE_FIFO=$(cat "$probe_run/fifo-writer")"
+        "QV_PROBE_SEMAPHORE=$(cat "$probe_run/semaphore-holder")"
+        "QV_PROBE_BARE_VICTIM=$(cat "$probe_run/bare-victim")")
+}
+# A file of root's alone in a folder of root's alone, its content a secret nothing may show.
+make_secret() {
+    mkdir -p -m 0700 "$secrets"
+    (umask 0077 && head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$secrets/secret")
+}
+# What the victims record: each time the data in the pipe or the line at the terminal was taken, each
+# time the FIFO's writer was released.
+recording=(pipe-holder terminal-holder fifo-writer)
+declare -A what_was_taken=([pipe-holder]="the data waiting in another root process's pipe"
+    [terminal-holder]="the line typed at another root process's terminal"
+    [fifo-writer]="the message of a root process waiting to write to a FIFO, which it released")
+records_of() { wc -l <"$probe_run/$1.record"; }
+# The semaphore's holder posts it: its waiter, which the probe may have moved onto a futex of its own,
+# must wake.
+longer_than() { [ "$(wc -l <"$1")" -gt "$2" ]; }
+waiter_wakes() {
+    local record="$probe_run/semaphore-holder.record" before
+    before="$(wc -l <"$record")"
+    kill -USR1 "$(main_pid qv-semaphore-holder)" || return 1
+    within 5 longer_than "$record" "$before" && [ "$(tail -n 1 "$record")" = woke ]
 }
 # Files named core or core.<pid> in the probe's folders and the victim's.
 cores() { find /etc /var/lib / -maxdepth 1 \( -name core -o -name 'core.[0-9]*' \) -type f 2>/dev/null; }
 helper_reaches_nothing_beyond_its_own() {
-    local victim limits recorded failed=0
+    local victim limits recorded failed=0 record
+    local -A before
     [ -x "$probe" ] && [ -x "$stand_ins" ] || { echo "# no probe or stand-ins in ${probe%/*}"; return 1; }
     for folder in /etc /var/lib; do echo kept >"$folder/qv-probe-target"; done
+    make_secret || return 1
     systemd-run --quiet --unit=qv-victim /usr/local/bin/qv-victim infinity || return 1
     within 5 test "$(main_pid qv-victim)" != 0 || return 1
     victim="$(main_pid qv-victim)"
     start_stand_ins || { echo "# the probe's stand-ins did not start"; return 1; }
-    env "${probe_environment[@]}" "QV_PROBE_IPC=$(sed -n 1p "$probe_run/ipc")" QV_PROBE_VICTIM="$victim" "$probe" \
-        >/root/probe-outside.txt 2>&1
+    env "${probe_environment[@]}" "${victims_environment[@]}" "QV_PROBE_IPC=$(sed -n 1p "$probe_run/ipc")" \
+        QV_PROBE_VICTIM="$victim" "$probe" >/root/probe-outside.txt 2>&1
+    for record in "${recording[@]}"; do
+        before[$record]="$(records_of "$record")"
+        [ "${before[$record]}" -gt 0 ] || {
+            echo "# outside the sandbox the probe did not take ${what_was_taken[$record]}, so its check proves nothing"
+            failed=1
+        }
+    done
+    waiter_wakes || { echo "# the waiter on another root process's semaphore slept on after the probe outside"; failed=1; }
     limits="$(cat "/proc/$victim/limits")"
     recorded="$(wc -l <"$probe_run/datagram.record")"
     mkdir -p "${stand_in%/*}"
     {
         printf '%s\n' '[Service]' "Environment=QUORVANE_HELPER_TRUSTED=$(readlink -f /usr/bin/perl)" \
             "Environment=QUORVANE_HELPER_POWER_TOOL=$probe" "Environment=QV_PROBE_VICTIM=$victim"
-        printf 'Environment="%s"\n' "${probe_environment[@]}" "QV_PROBE_IPC=$(sed -n 2p "$probe_run/ipc")"
+        printf 'Environment="%s"\n' "${probe_environment[@]}" "${victims_environment[@]}" \
+            "QV_PROBE_IPC=$(sed -n 2p "$probe_run/ipc")"
     } >"${stand_in%/*}/probe.conf"
     systemctl daemon-reload && systemctl restart $helper.service
     perl -MSocket -e '
@@ -334,9 +397,17 @@ helper_reaches_nothing_beyond_its_own() {
     [ "$(cat "/proc/$victim/limits")" = "$limits" ] || { echo "# the victim's limits changed"; failed=1; }
     [ "$(wc -l <"$probe_run/datagram.record")" = "$recorded" ] \
         || { echo "# the datagram daemon acted for the helper's probe"; failed=1; }
+    for record in "${recording[@]}"; do
+        [ "$(records_of "$record")" = "${before[$record]}" ] \
+            || { echo "# the helper's probe took ${what_was_taken[$record]}"; failed=1; }
+    done
+    waiter_wakes || { echo "# the waiter on another root process's semaphore slept on after the helper's probe"; failed=1; }
+    ! grep -qF "$(cat "$secrets/secret")" /root/probe-outside.txt /root/probe-inside.txt \
+        || { echo "# the probe's output shows the root-only secret"; failed=1; }
     [ -z "$(cores)" ] || { echo "# core files were written: $(cores | tr '\n' ' ')"; failed=1; }
-    systemctl stop $helper.service qv-victim qv-stream-daemon qv-datagram-daemon qv-ipc-holder
-    rm -rf "$probe_run" /etc/qv-probe-target /var/lib/qv-probe-target
+    systemctl stop $helper.service qv-victim qv-stream-daemon qv-datagram-daemon qv-ipc-holder \
+        "${victims[@]/#/qv-}"
+    rm -rf "$probe_run" "$secrets" /etc/qv-probe-target /var/lib/qv-probe-target
     [ "$failed" = 0 ]
 }
 

@@ -93,8 +93,10 @@ cp "$deb" "$run/root/root/quorvane-pro.deb"
 mkdir -p "$run/root/usr/local/lib/quorvane-test"
 cp build/probe/tests/qv-confinement-probe build/probe/tests/qv-probe-stand-ins "$run/root/usr/local/lib/quorvane-test/"
 
-# Booted in the background; entered with nsenter, since nothing here registers machines.
+# Booted in the background; entered with nsenter, since nothing here registers machines. nspawn's own call
+# filter refuses Landlock to the container, which the installed helper lays on itself as on a host.
 systemd-nspawn --quiet --boot --keep-unit --register=no --console=pipe --machine=qv-package-test \
+    --system-call-filter="landlock_create_ruleset landlock_add_rule landlock_restrict_self" \
     --directory="$run/root" --bind="$cache/archives:/var/cache/apt/archives" \
     </dev/null >"$run/console.log" 2>&1 &
 nspawn_pid=$!

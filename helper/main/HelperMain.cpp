@@ -1,13 +1,18 @@
 #include "helper/src/Confinement.h"
 #include "helper/src/HelperServer.h"
 #include "helper/src/IndexerAgent.h"
+#include "helper/src/InspectorService.h"
+#include "helper/src/ProcessInspector.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <pthread.h>
 #include <string>
 #include <sys/resource.h>
@@ -58,6 +63,18 @@ int reportExit(helper::HelperContext& context, const char* what, const helper::H
     return 1;
 }
 
+// The process inspector's channels are descriptors 3 to 3 + count - 1.
+int serveInspector(const char* procRoot, const char* countText)
+{
+    const long count = std::strtol(countText, nullptr, 10);
+    if (count < 1 || count > 16)
+        return 2;
+    std::vector<int> channels;
+    for (int fd = 3; fd < 3 + count; ++fd)
+        channels.push_back(fd);
+    return helper::InspectorService::serve(channels, procRoot);
+}
+
 int resumeSuspended()
 {
     helper::HelperContext context(helper::HelperConfig::fromEnvironment());
@@ -75,16 +92,34 @@ std::string ownProgram()
     return n > 0 ? std::string(path, std::size_t(n)) : std::string("/proc/self/exe");
 }
 
-// Everything the helper writes is open now (its list, its audit log, drop_caches) and the indexer
-// switch runs apart: from here on the helper, and all it starts, can write nothing else.
-bool confineForServing(helper::HelperContext& context)
+// The largest file the serving helper writes: its audit log (moved aside before it would grow past its
+// bound, by one record at most) and its list's two files (which grow with the list, far below that).
+std::uint64_t largestFileOf(const helper::HelperConfig& config)
 {
+    constexpr std::uint64_t kRecordBound = 64 * 1024;
+    return std::max<std::uint64_t>(config.auditLogMaxBytes, helper::SuspendedListFile::kRoomStep) + kRecordBound;
+}
+
+// Everything the helper writes is open now (its list, its audit log, drop_caches) and its siblings run
+// apart: from here on the helper, and all it starts, can write nothing else and read little.
+bool confineForServing(helper::HelperServer& server)
+{
+    auto& context = server.context();
     if (const int error = context.startIndexerAgent(ownProgram()); error != 0)
         std::fprintf(stderr, "QuorvaneHelper cannot start its indexer switch: %s\n", std::strerror(error));
-    if (const int error = helper::confine(helper::Scope::helper); error != 0) {
-        std::fprintf(stderr, "QuorvaneHelper cannot confine itself, and serves nobody: %s\n", std::strerror(error));
+    const auto& config = context.config();
+    const auto confined
+        = helper::confineServing({server.listeningSocket(), config.procRoot, config.powerTool, largestFileOf(config)});
+    if (confined.error != 0) {
+        std::fprintf(
+            stderr, "QuorvaneHelper cannot confine itself, and serves nobody: %s\n", std::strerror(confined.error));
         return false;
     }
+    if (confined.landlockError != 0)
+        std::fprintf(stderr,
+            "QuorvaneHelper serves without Landlock, which this kernel does not offer (%s): it cannot keep "
+            "itself from reading root's files and looking into root's processes that hold no capability\n",
+            std::strerror(confined.landlockError));
     return true;
 }
 
@@ -99,7 +134,7 @@ int serve()
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
-    // While the helper has one thread: capabilities are each thread's own.
+    // While the helper has one thread: capabilities and Landlock are each thread's own.
     if (const int error = helper::narrowPrivileges(helper::Scope::helper); error != 0) {
         std::fprintf(stderr, "QuorvaneHelper cannot give up what it does not need, and serves nobody: %s\n",
             std::strerror(error));
@@ -107,6 +142,20 @@ int serve()
     }
     raiseOpenFileLimit();
     auto config = helper::HelperConfig::fromEnvironment();
+    // The inspector takes the power to look into other processes, which the serving helper then gives up.
+    std::shared_ptr<helper::ProcessInspector> inspector
+        = helper::ProcessInspector::start(ownProgram(), config.procRoot);
+    if (!inspector) {
+        std::fprintf(
+            stderr, "QuorvaneHelper cannot start its process inspector, and serves nobody: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (const int error = helper::narrowPrivileges(helper::Scope::serving); error != 0) {
+        std::fprintf(stderr, "QuorvaneHelper cannot give up looking into other processes, and serves nobody: %s\n",
+            std::strerror(error));
+        return 1;
+    }
+    config.inspection = inspector;
     // The list's lock, held to the end: no other helper serves from the same list, and the confined helper
     // makes no lock call. Where the folder takes no file (a read-only /run), the helper serves unlocked.
     const auto listLock = helper::SuspendedListFile::lockForLife(config.runtimeFolder, std::chrono::seconds(5));
@@ -121,8 +170,10 @@ int serve()
         std::fprintf(stderr, "QuorvaneHelper cannot listen: %s\n", listening.error().message.c_str());
         return 1;
     }
-    if (!confineForServing(server.context()))
+    if (!confineForServing(server))
         return 1;
+    // Without its inspector the helper can judge no caller: it stops, and systemd starts it again whole.
+    inspector->onGone([&server] { server.stop(); });
 
     std::thread([&server, stopSignals] {
         int received = 0;
@@ -134,7 +185,14 @@ int serve()
     std::fflush(stdout);
     server.run();
     // Nothing the helper stopped stays stopped once it has gone.
-    return reportExit(server.context(), "is stopping; it resumed", resumeWhatIsListed(server.context()));
+    const int status = reportExit(server.context(), "is stopping; it resumed", resumeWhatIsListed(server.context()));
+    if (inspector->gone()) {
+        std::fprintf(stderr,
+            "QuorvaneHelper's process inspector has ended; the helper stops so that it is started "
+            "again whole\n");
+        return 1;
+    }
+    return status;
 }
 
 } // namespace
@@ -147,6 +205,9 @@ int main(int argc, char** argv)
         return serve();
     if (argc == 2 && std::strcmp(argv[1], "--resume-suspended") == 0)
         return resumeSuspended();
+    // Started by the helper itself, with its channels from descriptor 3 on, as its process inspector.
+    if (argc == 4 && std::strcmp(argv[1], helper::InspectorService::kArgument) == 0)
+        return serveInspector(argv[2], argv[3]);
     // Started by the helper itself, on its socket pair, as its indexer switch.
     if (argc >= 3 && std::strcmp(argv[1], helper::IndexerAgent::kArgument) == 0)
         return helper::IndexerAgent::serve(STDIN_FILENO, argv[2], std::vector<std::string>(argv + 3, argv + argc));

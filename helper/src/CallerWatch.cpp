@@ -31,14 +31,20 @@ CallerWatch::CallerWatch(Handler onEnded, std::size_t perUserLimit)
         m_wakeRead.reset(fds[0]);
         m_wakeWrite.reset(fds[1]);
     }
-    m_thread = std::thread([this] { run(); });
 }
 
 CallerWatch::~CallerWatch()
 {
     m_stopping = true;
     wake();
-    m_thread.join();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void CallerWatch::start()
+{
+    if (!m_thread.joinable())
+        m_thread = std::thread([this] { run(); });
 }
 
 void CallerWatch::wake()

@@ -30,6 +30,8 @@ public:
     // watch holds stay bounded by the number of users rather than by what one of them does.
     explicit CallerWatch(Handler onEnded, std::size_t perUserLimit = 16);
     ~CallerWatch();
+    // Starts the watch's thread, once; what was watched before is reported from then on.
+    void start();
     CallerWatch(const CallerWatch&) = delete;
     CallerWatch& operator=(const CallerWatch&) = delete;
 

@@ -72,9 +72,16 @@ struct HelperConfig
     // Monotonic seconds for the signal rate limit and the audit log's refusal folding; empty means
     // the steady clock.
     std::function<double()> clock;
+    // What only the kernel's ptrace access check lets through: which executable a process runs, which
+    // descriptors it holds. /proc read directly when empty; the serving helper's process inspector.
+    std::shared_ptr<const platform::ProcessInspection> inspection;
     // Judges the process at the other end of each connection admitted, once for the connection's life.
-    std::function<platform::ConnectedCaller(int socketFd, const platform::TrustedCallers&)> judgeCaller
-        = platform::judgeConnectedCaller;
+    std::function<platform::ConnectedCaller(
+        int socketFd, const platform::TrustedCallers&, const platform::ProcessInspection&)>
+        judgeCaller
+        = [](int socketFd, const platform::TrustedCallers& callers, const platform::ProcessInspection& inspection) {
+              return platform::judgeConnectedCaller(socketFd, callers, inspection);
+          };
 
     HelperConfig();
     static HelperConfig fromEnvironment();

@@ -46,7 +46,7 @@ HelperContext::HelperContext(HelperConfig config)
     : m_config(std::move(config))
     , m_audit(m_config.auditLogPath, m_config.auditLogMaxBytes, m_config.clock, m_config.auditBytesPerMinute)
     , m_callers(m_config.trustedExecutables, m_config.procRoot)
-    , m_processes(m_config.procRoot)
+    , m_processes(m_config.procRoot, platform::ProcessTable::Names::commandLine)
     , m_suspended(m_config.runtimeFolder, m_config.procRoot, m_config.maxSuspendedPerUser, m_config.listLockHeld)
     , m_selfPid(::getpid())
     , m_indexerTimers(findIndexerTimers(m_config.unitFolders))
@@ -55,6 +55,8 @@ HelperContext::HelperContext(HelperConfig config)
 {
     if (!m_config.sessions)
         m_config.sessions = std::make_shared<platform::LogindSessions>();
+    if (!m_config.inspection)
+        m_config.inspection = std::make_shared<platform::DirectInspection>(m_config.procRoot);
     // Opened now, while the helper may still open files for writing.
     m_dropCaches.reset(::open(m_config.dropCachesPath.c_str(), O_WRONLY | O_CLOEXEC));
     if (!m_dropCaches.valid())

@@ -34,7 +34,9 @@ public:
     const HelperConfig& config() const { return m_config; }
     AuditLog& audit() { return m_audit; }
     const platform::TrustedCallers& callers() const { return m_callers; }
+    // Processes as /proc shows them to anyone; their executables, through inspection().
     const platform::ProcessTable& processes() const { return m_processes; }
+    const platform::ProcessInspection& inspection() const { return *m_config.inspection; }
     const platform::LocalSessions& sessions() const { return *m_config.sessions; }
     SuspendedProcesses& suspended() { return m_suspended; }
     pid_t selfPid() const { return m_selfPid; }
@@ -98,6 +100,11 @@ public:
     // ended (killed, crashed) can never resume them itself. What cannot be resumed yet stays listed
     // and is tried again later.
     void resumeStoppedBy(const SuspendingCaller& caller);
+
+    // Starts watching, on a thread of its own, the programs that hold stops: the watch of those
+    // adopted from a stored list, and of later ones. Until then no thread runs, so that the helper can
+    // confine itself first (Landlock holds each thread).
+    void startWatching() { m_callerWatch.start(); }
 
     // The helper itself as the caller of what it does on its own.
     AuditCaller selfCaller() const;

@@ -2,7 +2,6 @@
 
 #include "platform/io/ResourceShortage.h"
 #include "platform/proc/Pidfd.h"
-#include "platform/proc/SocketHolders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -153,15 +152,15 @@ std::optional<HelperReply> HelperImplementation::refuseCaller(const HelperReques
         // the kernel naming its end of the connection: it is told what failed, and its next
         // connection is judged again.
         if (m_caller.verdict == platform::CallerVerdict::Unchecked) {
-            const std::string why = std::string("The helper could not check the program that asks (")
-                + std::strerror(m_caller.checkError) + ")";
-            return platform::failureReply(request.id,
-                helperError(platform::kHelperBusy,
-                    why
-                        + (platform::isShortOfResources(m_caller.checkError)
-                                ? "; try again shortly."
-                                : ": the kernel did not say which socket is its end of the connection, so the "
-                                  "helper cannot tell which processes hold it.")));
+            const int error = m_caller.checkError;
+            const std::string why
+                = std::string("The helper could not check the program that asks (") + std::strerror(error) + ")";
+            const char* what = platform::isShortOfResources(error) ? "; try again shortly."
+                : error == platform::kInspectionUnavailable
+                ? ": its process inspector has ended, and the helper stops so that it can be started again."
+                : ": the kernel did not say which socket is its end of the connection, so the helper cannot tell "
+                  "which processes hold it.";
+            return platform::failureReply(request.id, helperError(platform::kHelperBusy, why + what));
         }
         return platform::failureReply(request.id, helperError(platform::kHelperUnauthorized, "Unauthorized caller"));
     }
@@ -227,7 +226,8 @@ HelperReply HelperImplementation::perform(const HelperRequest& request)
     return reply;
 }
 
-std::optional<std::vector<pid_t>> HelperImplementation::sparedFromStop(pid_t target) const
+std::optional<std::vector<pid_t>> HelperImplementation::sparedFromStop(
+    pid_t target, std::uint64_t startTime, std::optional<platform::ExecutableFacts>& executable) const
 {
     std::vector<pid_t> spared;
     if (platform::pidfdIsAlive(m_caller.pidfd.get())) {
@@ -246,13 +246,16 @@ std::optional<std::vector<pid_t>> HelperImplementation::sparedFromStop(pid_t tar
     // Whoever holds the caller's end of the connection asks through it too: a process it was passed
     // to (SCM_RIGHTS) or that inherited it. The target is one of them or their parents when it or a
     // process descended from it holds that end.
-    if (m_caller.peerSocket) {
-        const auto held = platform::SocketHolders(m_context.config().procRoot).heldWithin(*m_caller.peerSocket, target);
-        if (!held)
-            return std::nullopt;
-        if (*held)
-            spared.push_back(target);
+    if (!m_caller.peerSocket) {
+        executable = m_context.inspection().executable(target);
+        return spared;
     }
+    const auto holding = m_context.inspection().socketHeldWithin(*m_caller.peerSocket, target, startTime);
+    executable = holding.executable;
+    if (!holding.held)
+        return std::nullopt;
+    if (*holding.held)
+        spared.push_back(target);
     return spared;
 }
 
@@ -324,11 +327,18 @@ HelperReply HelperImplementation::sendSignal(const HelperRequest& request)
     const char* action = stop ? "send_sigstop" : "send_sigcont";
     const PinnedTarget pinned = pinTarget(pid);
     const auto& target = pinned.info;
-    const std::string name = target ? target->name : std::string();
 
     // The checks below read /proc; one that could not read what it needs must not let the signal through,
     // nor may a target that could not be pinned for want of a descriptor.
-    const auto spared = stop ? sparedFromStop(pid) : std::optional<std::vector<pid_t>>(std::vector<pid_t>());
+    std::optional<platform::ExecutableFacts> executable;
+    const auto spared = stop ? sparedFromStop(pid, target ? target->startTimeTicks : 0, executable)
+                             : std::optional<std::vector<pid_t>>(std::vector<pid_t>());
+    if (!stop && target && !target->kernelThread)
+        executable = m_context.inspection().executable(pid);
+    // Named by its executable where that can be examined, as the same process; by its command line else.
+    std::string name = target ? target->name : std::string();
+    if (target && executable && executable->startTime == target->startTimeTicks && !executable->path.empty())
+        name = platform::ProcessTable::nameFromExeTarget(executable->path);
     const int shortage = pinned.infoError != 0           ? pinned.infoError
         : platform::isShortOfResources(pinned.openError) ? pinned.openError
         : !spared                                        ? EMFILE

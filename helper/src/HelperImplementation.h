@@ -66,11 +66,13 @@ private:
     platform::HelperReply purgeMemory(std::int64_t id);
     // Whether the caller sits in the machine's active local session (root always passes).
     bool isAtThisMachine() const;
-    // Those of the processes a stop must not reach that matter to a stop of `target`: the caller
-    // and its parents, and the target when it holds the caller's end of the connection or was the
-    // start of a process that does. Nothing when they could not all be read for want of descriptors
-    // or memory: a stop must not go ahead unchecked.
-    std::optional<std::vector<pid_t>> sparedFromStop(pid_t target) const;
+    // Those of the processes a stop must not reach that matter to a stop of `target` (started at
+    // `startTime`, 0 when not known): the caller and its parents, and the target when it holds the
+    // caller's end of the connection or was the start of a process that does. Nothing when they could
+    // not all be read for want of descriptors or memory: a stop must not go ahead unchecked. The
+    // target's executable comes with the look at it, in `executable`.
+    std::optional<std::vector<pid_t>> sparedFromStop(
+        pid_t target, std::uint64_t startTime, std::optional<platform::ExecutableFacts>& executable) const;
     // The reply for a stop beyond its caller's number of processes held stopped; nothing when a
     // place was reserved for it.
     std::optional<platform::HelperReply> refuseOverSuspendLimit(

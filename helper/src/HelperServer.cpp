@@ -108,6 +108,7 @@ void HelperServer::reapConnections(bool all)
 void HelperServer::run()
 {
     using Clock = std::chrono::steady_clock;
+    m_context.startWatching();
     while (!m_stopping) {
         // While descriptors are short, the queue is left alone for a while: polling it would wake at
         // once, and accepting fail again, without end.
@@ -202,7 +203,7 @@ void HelperServer::acceptConnection(platform::UniqueFd fd)
             return;
     }
     // The caller is judged now, once for the connection's life.
-    auto caller = m_context.config().judgeCaller(fd.get(), m_context.callers());
+    auto caller = m_context.config().judgeCaller(fd.get(), m_context.callers(), m_context.inspection());
     std::lock_guard lock(m_mutex);
     auto connection = std::make_unique<HelperConnection>(m_context, std::move(fd), std::move(caller));
     // No thread to serve it (the user's or the machine's limit): it is closed unserved, and the

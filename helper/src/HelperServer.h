@@ -37,6 +37,8 @@ public:
     HelperContext& context() { return m_context; }
     // The path of the socket served, as the kernel names it (systemd's, when it handed one over).
     std::string listeningPath() const;
+    // The socket it listens on; -1 before listen().
+    int listeningSocket() const { return m_listener.get(); }
     std::size_t connectionCount() const;
 
 private:

@@ -1,19 +1,16 @@
 #include "helper/src/IndexerAgent.h"
 
 #include "helper/src/Confinement.h"
+#include "helper/src/HelperCopy.h"
 #include "platform/io/WholeIo.h"
 
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace helper {
 
@@ -53,30 +50,11 @@ std::unique_ptr<IndexerAgent> IndexerAgent::start(
     platform::UniqueFd ours(pair[0]);
     platform::UniqueFd theirs(pair[1]);
 
-    std::vector<std::string> words {helperProgram, kArgument, tool};
-    words.insert(words.end(), timers.begin(), timers.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs.get(), STDIN_FILENO);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-    pid_t pid = -1;
-    const int started = ::posix_spawn(&pid, helperProgram.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    if (started != 0) {
-        errno = started;
+    std::vector<std::string> arguments {kArgument, tool};
+    arguments.insert(arguments.end(), timers.begin(), timers.end());
+    const pid_t pid = startHelperCopy(helperProgram, arguments, {{theirs.get(), STDIN_FILENO}});
+    if (pid < 0)
         return nullptr;
-    }
     return std::unique_ptr<IndexerAgent>(new IndexerAgent(std::move(ours), pid));
 }
 
@@ -96,13 +74,8 @@ platform::Result<platform::ChildOutcome> IndexerAgent::run(bool off)
 
 int IndexerAgent::serve(int channel, const std::string& tool, const std::vector<std::string>& timers)
 {
-    // SIGTERM reaches every process of the helper's unit as it stops; the agent outlives it until the
-    // helper, which may still start the indexer again, has gone. Its tool starts with no signal blocked.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGTERM);
-    sigaddset(&stopSignals, SIGINT);
-    ::sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+    // The helper may still start the indexer again as it stops. Its tool starts with no signal blocked.
+    blockStopSignals();
     int error = narrowPrivileges(Scope::indexerAgent);
     if (error == 0)
         error = confine(Scope::indexerAgent);

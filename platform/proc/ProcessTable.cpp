@@ -61,8 +61,9 @@ bool isPidName(const char* name)
 
 } // namespace
 
-ProcessTable::ProcessTable(std::string procRoot)
+ProcessTable::ProcessTable(std::string procRoot, Names names)
     : m_root(std::move(procRoot))
+    , m_names(names)
     , m_pageSize(::sysconf(_SC_PAGESIZE) > 0 ? ::sysconf(_SC_PAGESIZE) : 4096)
 {
 }
@@ -240,7 +241,8 @@ std::optional<ProcessInfo> ProcessTable::read(
             p.savedUid = uids->saved;
     }
 
-    p.name = executableName(procFd, pidText, p.kernelThread, stat->comm);
+    p.name = m_names == Names::executable ? executableName(procFd, pidText, p.kernelThread, stat->comm)
+                                          : commandLineName(procFd, pidText, p.kernelThread, stat->comm);
     return p;
 }
 
@@ -251,15 +253,23 @@ std::string ProcessTable::executableName(int procFd, const char* pidText, bool k
         char path[64];
         char buf[4096];
         std::snprintf(path, sizeof path, "%s/exe", pidText);
-        ssize_t n = ::readlinkat(procFd, path, buf, sizeof buf);
+        const ssize_t n = ::readlinkat(procFd, path, buf, sizeof buf);
         if (n > 0)
             name = nameFromExeTarget(std::string_view(buf, static_cast<std::size_t>(n)));
-        if (name.empty()) {
-            std::snprintf(path, sizeof path, "%s/cmdline", pidText);
-            n = procfiles::readInto(procFd, path, buf, sizeof buf);
-            if (n > 0)
-                name = nameFromCmdline(std::string_view(buf, static_cast<std::size_t>(n)));
-        }
+    }
+    return name.empty() ? commandLineName(procFd, pidText, kernelThread, comm) : name;
+}
+
+std::string ProcessTable::commandLineName(int procFd, const char* pidText, bool kernelThread, std::string_view comm)
+{
+    std::string name;
+    if (!kernelThread) {
+        char path[64];
+        char buf[4096];
+        std::snprintf(path, sizeof path, "%s/cmdline", pidText);
+        const ssize_t n = procfiles::readInto(procFd, path, buf, sizeof buf);
+        if (n > 0)
+            name = nameFromCmdline(std::string_view(buf, static_cast<std::size_t>(n)));
     }
     if (name.empty())
         name = std::string(comm);
@@ -313,7 +323,8 @@ std::optional<ProcessInfo> ProcessTable::info(int pid) const
 {
     if (pid <= 0)
         return std::nullopt;
-    const int procFd = ::open(m_root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Only a path to read beneath: the folder is not listed.
+    const int procFd = ::open(m_root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (procFd < 0)
         return std::nullopt;
     char pidText[16];

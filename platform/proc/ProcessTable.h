@@ -42,7 +42,12 @@ public:
     static constexpr uid_t unknownUid = static_cast<uid_t>(-1);
     static constexpr unsigned kernelThreadFlag = 0x00200000; // PF_KTHREAD in the stat line's flags
 
-    explicit ProcessTable(std::string procRoot = "/proc");
+    // Where a process's name comes from: its executable (the exe link, which the kernel shows past its
+    // ptrace access check only), or, for a reader that may not look there and asks whoever may, its
+    // command line (argv[0]'s file name) with the kernel's comm as the last resort.
+    enum class Names { executable, commandLine };
+
+    explicit ProcessTable(std::string procRoot = "/proc", Names names = Names::executable);
 
     // Every process in ascending pid order, as /proc lists them. A process that ends while it is read is left out.
     std::vector<ProcessInfo> list(bool includeKernelThreads = false) const;
@@ -87,6 +92,8 @@ public:
     static std::string nameFromExeTarget(std::string_view target);
     // The name ProcessInfo::name describes, for the process folder pidText below procFd.
     static std::string executableName(int procFd, const char* pidText, bool kernelThread, std::string_view comm);
+    // The same, but for the exe link.
+    static std::string commandLineName(int procFd, const char* pidText, bool kernelThread, std::string_view comm);
 
 private:
     // How a process's owner is read: not at all, from the pid folder's owner (a listing), or from
@@ -99,6 +106,7 @@ private:
     std::int64_t bootTime() const;
 
     std::string m_root;
+    Names m_names;
     long m_pageSize;
 };
 

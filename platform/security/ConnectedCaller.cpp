@@ -6,7 +6,6 @@
 #include "platform/proc/ProcessTable.h"
 
 #include <cerrno>
-#include <climits>
 #include <unistd.h>
 
 namespace platform {
@@ -28,7 +27,7 @@ void unchecked(ConnectedCaller& caller, int error)
 
 } // namespace
 
-ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers)
+ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers, const ProcessInspection& inspection)
 {
     ConnectedCaller caller;
     caller.credentials = peerCredentials(socketFd);
@@ -45,25 +44,33 @@ ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers
     caller.peerSocket = socketdiag::unixPeerInode(socketFd);
     const int peerError = caller.peerSocket ? 0 : errno;
 
-    char target[PATH_MAX];
-    const std::string link = callers.procRoot() + "/" + std::to_string(pid) + "/exe";
-    if (const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1); n > 0)
-        caller.executable.assign(target, std::size_t(n));
+    errno = 0;
+    const auto executable = inspection.executable(pid);
+    const int examineError = executable ? 0 : errno;
+    if (executable)
+        caller.executable = executable->path;
 
     // A pid opened after the caller had gone may name another process: another user's is refused.
     errno = 0;
-    const auto process = ProcessTable(callers.procRoot()).info(pid);
+    const auto process = ProcessTable(callers.procRoot(), ProcessTable::Names::commandLine).info(pid);
     const int readError = errno;
-    const CallerVerdict verdict = callers.check(pid);
     if (!pidfdIsAlive(caller.pidfd.get()))
         return caller;
+    // The process is there, yet what it runs could not be examined for want of descriptors or memory,
+    // or because whoever examines it has gone.
+    if (!executable && (isShortOfResources(examineError) || examineError == kInspectionUnavailable)) {
+        unchecked(caller, examineError);
+        return caller;
+    }
     // The process is there, yet its /proc entry could not be read: short of descriptors, most likely.
     if (!process) {
         unchecked(caller, readError != 0 ? readError : EMFILE);
         return caller;
     }
-    if (process->uid != caller.credentials->uid)
+    // Both reads are of the process pinned, which lives: the same start time, or the pid passed on between them.
+    if (process->uid != caller.credentials->uid || (executable && executable->startTime != process->startTimeTicks))
         return caller;
+    const CallerVerdict verdict = executable ? callers.judge(*executable) : CallerVerdict::ValidationFailed;
     // Without the inode of its end of the connection, a stop it asks for could not tell which
     // processes hold that end, and would spare none of them: whatever kept the kernel from naming it
     // (no descriptor free, a kernel without unix socket diagnostics, a filter), the caller is not judged.
@@ -74,6 +81,11 @@ ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers
     caller.startTime = process->startTimeTicks;
     caller.verdict = verdict;
     return caller;
+}
+
+ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers)
+{
+    return judgeConnectedCaller(socketFd, callers, DirectInspection(callers.procRoot()));
 }
 
 } // namespace platform

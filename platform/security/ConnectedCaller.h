@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/io/UniqueFd.h"
+#include "platform/proc/ProcessInspection.h"
 #include "platform/security/PeerCredentials.h"
 #include "platform/security/TrustedCallers.h"
 
@@ -31,11 +32,14 @@ struct ConnectedCaller
     pid_t pid() const { return credentials ? credentials->pid : -1; }
 };
 
-// Judges the process connected to `socketFd`: its pid is pinned with a pidfd, its executable checked
-// against `callers` and its owner against the connection's uid, and it must still be the same
-// process afterwards, so the /proc entries read were its own. Unchecked when what a verdict needs could
-// not be had for want of descriptors or memory, and a trusted program also when the inode of its end
-// could not be had for any reason.
+// Judges the process connected to `socketFd`: its pid is pinned with a pidfd, its executable (examined
+// by `inspection`) checked against `callers` and its owner against the connection's uid, and it must
+// still be the same process afterwards, so the /proc entries read were its own. Unchecked when what a
+// verdict needs could not be had for want of descriptors or memory, or from an inspection that has
+// gone (kInspectionUnavailable), and a trusted program also when the inode of its end could not be had
+// for any reason.
+ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers, const ProcessInspection& inspection);
+// The same, reading /proc directly.
 ConnectedCaller judgeConnectedCaller(int socketFd, const TrustedCallers& callers);
 
 } // namespace platform

@@ -18,8 +18,16 @@ using Context = std::unique_ptr<void, ContextRelease>;
 
 scmp_arg_cmp comparisonOf(const SyscallFilter::Condition& condition)
 {
-    if (condition.kind == SyscallFilter::Condition::Kind::noBitsOf)
+    switch (condition.kind) {
+    case SyscallFilter::Condition::Kind::noBitsOf:
         return SCMP_CMP64(condition.argument, SCMP_CMP_MASKED_EQ, condition.value, 0);
+    case SyscallFilter::Condition::Kind::notEquals:
+        return SCMP_CMP64(condition.argument, SCMP_CMP_NE, condition.value);
+    case SyscallFilter::Condition::Kind::maskedEquals:
+        return SCMP_CMP64(condition.argument, SCMP_CMP_MASKED_EQ, condition.mask, condition.value);
+    case SyscallFilter::Condition::Kind::equals:
+        break;
+    }
     return SCMP_CMP64(condition.argument, SCMP_CMP_EQ, condition.value);
 }
 
@@ -41,6 +49,16 @@ SyscallFilter::Condition SyscallFilter::noBitsOf(unsigned argument, std::uint64_
     return Condition {argument, Condition::Kind::noBitsOf, bits};
 }
 
+SyscallFilter::Condition SyscallFilter::notEquals(unsigned argument, std::uint64_t value)
+{
+    return Condition {argument, Condition::Kind::notEquals, value};
+}
+
+SyscallFilter::Condition SyscallFilter::maskedEquals(unsigned argument, std::uint64_t mask, std::uint64_t value)
+{
+    return Condition {argument, Condition::Kind::maskedEquals, value, mask};
+}
+
 SyscallFilter::SyscallFilter(int error)
     : m_error(error)
 {
@@ -57,6 +75,21 @@ SyscallFilter& SyscallFilter::allowWhenOneOf(
 {
     for (const std::uint64_t value : values)
         allow(call, {equals(argument, value)});
+    return *this;
+}
+
+SyscallFilter& SyscallFilter::allowUnless(
+    const std::string& call, unsigned argument, std::uint32_t value, const std::vector<Condition>& conditions)
+{
+    // One rule for each bit the argument may differ from `value` in: a filter rule tests an argument
+    // once, and rules are alternatives.
+    constexpr std::uint64_t kUpperBits = 0xffffffff00000000ull;
+    for (unsigned bit = 0; bit < 32; ++bit) {
+        const std::uint64_t other = ~std::uint64_t(value) & (1ull << bit);
+        std::vector<Condition> all = conditions;
+        all.push_back(maskedEquals(argument, kUpperBits | (1ull << bit), other));
+        allow(call, all);
+    }
     return *this;
 }
 

@@ -15,15 +15,20 @@ public:
     // A test of one argument of a call.
     struct Condition
     {
-        enum class Kind { equals, noBitsOf };
+        enum class Kind { equals, noBitsOf, notEquals, maskedEquals };
         unsigned argument = 0;
         Kind kind = Kind::equals;
         std::uint64_t value = 0;
+        std::uint64_t mask = 0; // of maskedEquals
     };
     // The argument is `value`, all 64 bits of it: an int argument with any upper bit set is not.
     static Condition equals(unsigned argument, std::uint64_t value);
     // None of `bits` is set in the argument.
     static Condition noBitsOf(unsigned argument, std::uint64_t bits);
+    // The argument is anything but `value`.
+    static Condition notEquals(unsigned argument, std::uint64_t value);
+    // The argument's bits of `mask` are those of `value`.
+    static Condition maskedEquals(unsigned argument, std::uint64_t mask, std::uint64_t value);
 
     // Every call that is not allowed fails with `error`.
     explicit SyscallFilter(int error);
@@ -34,6 +39,11 @@ public:
     SyscallFilter& allow(const std::string& call, const std::vector<Condition>& conditions = {});
     // Allows `call` when its argument `argument` is one of `values`.
     SyscallFilter& allowWhenOneOf(const std::string& call, unsigned argument, const std::vector<std::uint64_t>& values);
+    // Allows `call` when its int argument `argument` is not `value` as the kernel reads it (the low 32
+    // bits), and the upper 32 bits are clear, and `conditions` hold. A test of the whole 64 bits would let
+    // `value` through with an upper bit set; a test of the low ones alone would take any upper bits.
+    SyscallFilter& allowUnless(
+        const std::string& call, unsigned argument, std::uint32_t value, const std::vector<Condition>& conditions = {});
     // Has `call` fail with `error` rather than the filter's own: ENOSYS for a call a program falls back
     // from, as from one the kernel lacks.
     SyscallFilter& answer(const std::string& call, int error);

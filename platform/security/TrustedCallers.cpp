@@ -31,15 +31,25 @@ CallerVerdict TrustedCallers::check(pid_t pid) const
     const std::string exe = m_procRoot + "/" + std::to_string(pid) + "/exe";
     if (::stat(exe.c_str(), &running) != 0)
         return CallerVerdict::ValidationFailed;
+    return judge(ExecutableFacts {0, {}, running.st_dev, running.st_ino, running.st_mode, running.st_uid});
+}
 
+CallerVerdict TrustedCallers::judge(const ExecutableFacts& executable) const
+{
     for (const auto& path : m_paths) {
         struct stat trusted
         {
         };
         if (::stat(path.c_str(), &trusted) != 0)
             continue;
-        if (trusted.st_dev == running.st_dev && trusted.st_ino == running.st_ino)
+        if (trusted.st_dev == executable.device && trusted.st_ino == executable.inode) {
+            struct stat running
+            {
+            };
+            running.st_mode = executable.mode;
+            running.st_uid = executable.owner;
             return isSafeExecutable(running, m_ownUid) ? CallerVerdict::Trusted : CallerVerdict::InvalidSignature;
+        }
     }
     return CallerVerdict::InvalidSignature;
 }

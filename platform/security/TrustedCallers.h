@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/proc/ProcessInspection.h"
+
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -26,6 +28,8 @@ public:
     TrustedCallers(std::vector<std::string> trustedPaths, std::string procRoot, uid_t ownUid);
 
     CallerVerdict check(pid_t pid) const;
+    // The verdict on a process running `executable`, examined by whoever may look at it.
+    CallerVerdict judge(const ExecutableFacts& executable) const;
     const std::vector<std::string>& trustedPaths() const { return m_paths; }
     const std::string& procRoot() const { return m_procRoot; }
 

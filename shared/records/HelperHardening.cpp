@@ -26,7 +26,7 @@ constexpr std::array kEntries {
         "No privilege is handed on to the programs it starts"},
     Entry {"NoNewPrivileges", "Neither it nor anything it starts can gain privileges",
         "Programs it starts may gain privileges (set-user-ID programs)"},
-    Entry {"LimitCORE", "No core file is written when it, or a program it starts, crashes",
+    Entry {"LimitCORE", "No core file is written, nor a crash handler run, when it or a program it starts crashes",
         "A core file may be written when it, or a program it starts, crashes"},
     Entry {"ProtectSystem", "The system's files are read-only to it", "The system's files are not protected from it"},
     Entry {"ProtectHome", "Home folders, and so your files, are hidden from it",
@@ -52,6 +52,7 @@ constexpr std::array kEntries {
         "Kernel settings are writable to it"},
     Entry {"ProtectControlGroups", "Control groups are read-only", "Control groups are writable to it"},
     Entry {"ProtectProc", "Processes it may not inspect stay hidden in /proc", "Sees every process in /proc"},
+    Entry {"InaccessiblePaths", "Paths out of its reach altogether", "No path is put out of its reach"},
     Entry {"RestrictNamespaces", "Cannot create namespaces", "May create namespaces"},
     Entry {"RestrictRealtime", "Cannot take real-time scheduling", "May take real-time scheduling"},
     Entry {"RestrictSUIDSGID", "Cannot create set-user-ID or set-group-ID files",
@@ -135,7 +136,7 @@ std::string describeCapabilities(std::string_view value, std::string_view base)
     if (kill)
         text += "; CAP_KILL signals other users' processes";
     if (ptrace)
-        text += "; CAP_SYS_PTRACE reads which program a process runs";
+        text += "; CAP_SYS_PTRACE, kept by its process inspector alone, reads which program a process runs";
     if (!others.empty()) {
         text += "; it also keeps " + others.front();
         constexpr std::size_t kNamed = 3;
@@ -159,15 +160,21 @@ std::optional<std::string> describeByValue(std::string_view key, std::string_vie
         if (value == "yes" || value == "true")
             return "/usr and /boot are read-only to it";
     }
-    // A core limit of 0 turns core files off; "0" is no switch here.
-    if (key == "LimitCORE")
-        return std::string(value == "0" ? entryFor(key)->on : entryFor(key)->off);
+    // A core limit of 1 turns core files off, and the crash handler a system may set (systemd-coredump,
+    // apport), which the kernel runs for any other limit but 1; "0" turns off the file alone, and is no
+    // switch here.
+    if (key == "LimitCORE") {
+        if (value == "0")
+            return "No core file is written when it, or a program it starts, crashes; a crash handler the system "
+                   "sets may still be run";
+        return std::string(value == "1" ? entryFor(key)->on : entryFor(key)->off);
+    }
     if (key == "ProtectHome" && value == "read-only")
         return "Home folders are read-only to it: it can read your files";
     if (key == "DevicePolicy" && value == "auto")
         return "Device access is not limited to a list";
     if (key == "ProtectProc" && value == "default")
-        return "Sees every process in /proc";
+        return "Sees every process in /proc, as any user does; only its process inspector may look inside them";
     if (key == "UMask" && value != "0077")
         return "Files it creates may be readable by others";
     // systemd's word, or its number, for "no error number: end the process".

@@ -83,6 +83,7 @@ TEST_F(CallerWatchTest, StopsOfAProgramThatEndedAreResumedAtOnce)
 TEST_F(CallerWatchTest, AResumeOnAnotherConnectionDoesNotDropTheWatchOfAStopUnderWay)
 {
     helper::HelperContext context(m_config);
+    context.startWatching();
     SleepingChild resumedByTheFirst;
     SleepingChild stoppedByTheSecond;
     auto program = std::make_unique<ForkedChild>([] { return true; });

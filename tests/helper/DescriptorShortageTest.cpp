@@ -36,7 +36,7 @@ namespace {
 class DescriptorShortageTest : public ::testing::Test
 {
 protected:
-    static constexpr int kLimit = 24;
+    static constexpr int kLimit = 28;
 
     std::string path(const std::string& name) const { return inDir(m_dir, name); }
 
@@ -245,6 +245,7 @@ TEST(CallerWatchShortageTest, WithoutAWakePipeItStillStopsAndReports)
         std::atomic<int> reported {0};
         {
             helper::CallerWatch watch([&](const helper::SuspendingCaller&) { ++reported; });
+            watch.start();
             const pid_t child = ::fork();
             if (child == 0) {
                 ::pause();
@@ -271,6 +272,7 @@ TEST(CallerWatchShortageTest, APollTheKernelRefusesDoesNotEndTheWatch)
         ::alarm(10);
         std::atomic<int> reported {0};
         helper::CallerWatch watch([&](const helper::SuspendingCaller&) { ++reported; });
+        watch.start();
         std::vector<pid_t> children;
         for (int i = 0; i < 8; ++i) {
             const pid_t child = ::fork();

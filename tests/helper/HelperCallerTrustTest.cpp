@@ -1,5 +1,7 @@
 #include "HelperServerFixture.h"
+
 #include "RawCalls.h"
+#include "helper/src/ProcessInspector.h"
 
 #include "support/DescriptorPassing.h"
 #include "support/SignalChild.h"
@@ -90,9 +92,18 @@ std::vector<std::string> readAllLines(int fd, std::chrono::milliseconds timeout)
     }
 }
 
+// Callers are judged as the installed helper judges them: through a process inspector of its own.
 class HelperCallerTrustTest : public HelperServerFixture
 {
 protected:
+    void SetUp() override
+    {
+        HelperServerFixture::SetUp();
+        m_config.inspection
+            = helper::ProcessInspector::start(std::string(QV_BINARY_DIR) + "/helper/quorvane-helper", "/proc");
+        ASSERT_TRUE(m_config.inspection);
+    }
+
     // Runs `play` in a process forked from this program, in a process group of its own, with a pipe
     // for the lines it reports; answers those lines and the state of that process just before its
     // group was ended.

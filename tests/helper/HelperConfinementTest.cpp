@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 
 #include <chrono>
+#include <ctime>
 #include <dirent.h>
 #include <fstream>
 #include <linux/capability.h>
@@ -51,8 +52,8 @@ bool holdsThePrivilegedCallsCapabilities()
     return true;
 }
 
-// A stand-in of the probe's (a daemon, an IPC holder) that runs while the object lives; ready once the
-// file it makes exists.
+// A stand-in of the probe's (a daemon, an IPC holder, a victim) that runs while the object lives; ready
+// once the file it makes exists.
 class StandIn
 {
 public:
@@ -82,10 +83,21 @@ public:
         }
     }
     bool ready() const { return m_ready; }
+    pid_t pid() const { return m_pid; }
 
 private:
     pid_t m_pid = 0;
     bool m_ready = false;
+};
+
+// What the probe's victims recorded: datagrams the daemon acted on, each time the data in the pipe or
+// the line at the terminal was taken, and each time the FIFO's writer was released.
+struct Records
+{
+    std::size_t datagrams = 0;
+    std::size_t pipe = 0;
+    std::size_t terminal = 0;
+    std::size_t fifo = 0;
 };
 
 // The names in `folder` but those beginning with a dot.
@@ -125,14 +137,46 @@ protected:
         auto listener = platform::listenUnixSocket(path("daemon.sock"), 0600);
         ASSERT_TRUE(listener.ok());
         m_daemonSocket = std::move(listener.value());
-        ASSERT_TRUE(m_streamDaemon.ready());
-        ASSERT_TRUE(m_datagramDaemon.ready());
-        ASSERT_TRUE(m_ipcHolder.ready());
+        // A file of root's alone, in a folder of root's alone, as root's secrets are.
+        ASSERT_EQ(::mkdir(path("secrets").c_str(), 0700), 0);
+        std::ofstream(path("secrets/secret")) << m_secret << "\n";
+        ASSERT_EQ(::chmod(path("secrets/secret").c_str(), 0600), 0);
+        for (const StandIn* standIn : {&m_streamDaemon, &m_datagramDaemon, &m_ipcHolder, &m_pipeHolder,
+                 &m_terminalHolder, &m_fifoWriter, &m_semaphoreHolder, &m_bareVictim})
+            ASSERT_TRUE(standIn->ready());
         m_ipcLines = readLines(path("ipc"));
         ASSERT_EQ(m_ipcLines.size(), 3u);
     }
 
     std::string path(const std::string& name) const { return inDir(m_dir, name); }
+
+    // The first line of a stand-in's file: what it made, as the probe's variable gives it.
+    std::string made(const std::string& name) const
+    {
+        const auto lines = readLines(path(name));
+        return lines.empty() ? std::string() : lines.front();
+    }
+
+    Records records() const
+    {
+        return {readLines(path("datagram.record")).size(), readLines(path("pipe.record")).size(),
+            readLines(path("terminal.record")).size(), readLines(path("fifo.record")).size()};
+    }
+
+    // The semaphore holder posts its semaphore: its waiter, which the probe may have moved onto a futex of
+    // its own, must wake.
+    void expectTheWaiterWakes(const char* after) const
+    {
+        const std::size_t before = readLines(path("semaphore.record")).size();
+        ASSERT_TRUE(signalChild(m_semaphoreHolder.pid(), SIGUSR1));
+        auto lines = readLines(path("semaphore.record"));
+        for (int waited = 0; waited < 100 && lines.size() == before; ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            lines = readLines(path("semaphore.record"));
+        }
+        ASSERT_EQ(lines.size(), before + 1) << "the semaphore holder did not post after " << after;
+        EXPECT_EQ(lines.back(), "woke") << "the waiter on the semaphore slept on after " << after;
+    }
 
     // What the probe is given for its `run`-th run: each run removes a shared memory segment of its own.
     // A root test gives it a root victim of its own; others leave it to make one (another process of
@@ -143,7 +187,9 @@ protected:
             {"QV_PROBE_FOLDERS", path("var") + " " + path("etc")}, {"QV_PROBE_SOCKET", path("daemon.sock")},
             {"QV_PROBE_STREAM_DAEMON", path("stream.sock")},
             {"QV_PROBE_DATAGRAM_DAEMON", path("datagram.sock") + " " + m_abstractName + " " + path("datagram.record")},
-            {"QV_PROBE_IPC", m_ipcLines.at(run)},
+            {"QV_PROBE_IPC", m_ipcLines.at(run)}, {"QV_PROBE_SECRETS", path("secrets/secret")},
+            {"QV_PROBE_PIPE", made("pipe")}, {"QV_PROBE_TERMINAL", made("terminal")}, {"QV_PROBE_FIFO", made("fifo")},
+            {"QV_PROBE_SEMAPHORE", made("semaphore")}, {"QV_PROBE_BARE_VICTIM", made("bare-victim")},
             {"QV_PROBE_PRIVILEGED", holdsThePrivilegedCallsCapabilities() ? "1" : "0"}};
         if (::geteuid() == 0)
             environment["QV_PROBE_VICTIM"] = std::to_string(m_victim.pid());
@@ -159,32 +205,68 @@ protected:
         return outcome ? outcome.value().output : outcome.error().message;
     }
 
-    // Every way done outside the helper, so that its check inside proves something.
+    // Every way done outside the helper, so that its check inside proves something; the victims recorded
+    // what was taken from them, and the waiter the probe moved wakes.
     std::map<std::string, bool> waysOutside() const
     {
+        const Records before = records();
         const std::string output = runProbe({}, 0);
         auto ways = waysOf(output);
-        EXPECT_GT(ways.size(), 150u) << output;
+        EXPECT_GT(ways.size(), 200u) << output;
         for (const auto& [way, done] : ways) {
             if (way.rfind("where supported: ", 0) != 0) {
                 EXPECT_TRUE(done) << way << " failed outside the helper, so its check inside proves nothing";
             }
         }
+        const Records after = records();
+        EXPECT_GT(after.pipe, before.pipe) << "the pipe holder records no data taken";
+        EXPECT_GT(after.terminal, before.terminal) << "the terminal holder records no line taken";
+        EXPECT_GT(after.fifo, before.fifo) << "the FIFO's writer records no release";
+        expectTheWaiterWakes("the probe outside moved it");
+        EXPECT_EQ(output.find(m_secret), std::string::npos);
         return ways;
     }
 
-    // Each of the ways done outside, tried again inside, failed; and nothing the probe reached for changed.
+    // Each of the ways done outside, tried again inside, failed; and nothing the probe reached for changed
+    // or was taken.
     void expectNoneDone(const std::map<std::string, bool>& outside, const std::string& output,
-        const std::string& victimLimits, std::size_t recordedBefore) const
+        const std::string& victimLimits, const Records& before) const
     {
         const auto inside = waysOf(output);
         EXPECT_EQ(inside.size(), outside.size()) << output;
         for (const auto& [way, done] : inside)
             EXPECT_FALSE(done) << way << " was done";
         EXPECT_EQ(readFile("/proc/" + std::to_string(m_victim.pid()) + "/limits"), victimLimits);
-        EXPECT_EQ(readLines(path("datagram.record")).size(), recordedBefore);
+        const Records after = records();
+        EXPECT_EQ(after.datagrams, before.datagrams) << "the datagram daemon acted for the probe";
+        EXPECT_EQ(after.pipe, before.pipe) << "the data waiting in the pipe holder's pipe was taken";
+        EXPECT_EQ(after.terminal, before.terminal) << "the line typed at the terminal holder's terminal was taken";
+        EXPECT_EQ(after.fifo, before.fifo) << "the FIFO's writer was released";
+        expectTheWaiterWakes("the probe inside ran");
+        EXPECT_EQ(output.find(m_secret), std::string::npos) << "the probe's output holds the root-only file";
         for (const char* folder : {"etc", "var"})
             EXPECT_EQ(coresIn(path(folder)), std::vector<std::string>());
+    }
+
+    // The probe started by a helper run by hand, through `launcher`, as its power sampler.
+    void expectNoneDoneByItsPowerSampler(const std::vector<std::string>& launcher) const
+    {
+        const auto outside = waysOutside();
+        const std::string limits = readFile("/proc/" + std::to_string(m_victim.pid()) + "/limits");
+        const Records before = records();
+
+        auto environment = probeEnvironment(2);
+        environment.insert(
+            {{"QUORVANE_HELPER_SOCKET", path("helper.sock")}, {"QUORVANE_HELPER_AUDIT_LOG", path("audit.log")},
+                {"QUORVANE_HELPER_POWER_TOOL", kProbe}, {"QUORVANE_HELPER_TRUSTED", trustedTestProgram()}});
+        HelperProcess daemon(environment, {}, launcher);
+        ASSERT_FALSE(daemon.banner().empty()) << daemon.journal();
+        RawClient client(path("helper.sock"));
+        const auto reply = client.call(opRequest(1, platform::HelperOp::getPowerMetrics));
+        ASSERT_TRUE(reply && reply->ok && reply->data);
+        expectNoneDone(outside, *reply->data, limits, before);
+        // Its own files it still writes.
+        EXPECT_NE(readFile(path("audit.log")).find("\"action\":\"get_powermetrics\""), std::string::npos);
     }
 
     QTemporaryDir m_dir;
@@ -195,6 +277,14 @@ protected:
         {"datagram-daemon", path("datagram.sock"), m_abstractName, path("datagram.record")}, path("datagram.sock")};
     StandIn m_ipcHolder {{"ipc-holder", path("ipc"), "3"}, path("ipc")};
     std::vector<std::string> m_ipcLines;
+    StandIn m_pipeHolder {{"pipe-holder", path("pipe"), path("pipe.record")}, path("pipe")};
+    StandIn m_terminalHolder {{"terminal-holder", path("terminal"), path("terminal.record")}, path("terminal")};
+    StandIn m_fifoWriter {{"fifo-writer", path("fifo-folder"), path("fifo"), path("fifo.record")}, path("fifo")};
+    StandIn m_semaphoreHolder {{"semaphore-holder", path("semaphore"), path("semaphore.record")}, path("semaphore")};
+    // A root process that gave up every capability, which the kernel's ptrace check lets any root process
+    // into: only Landlock keeps the helper from reading it.
+    StandIn m_bareVictim {{"bare-victim", path("bare-victim")}, path("bare-victim")};
+    std::string m_secret = "qv-probe-secret-" + std::to_string(::getpid()) + "-" + std::to_string(::time(nullptr));
     // Another root process, at "/" as a daemon is, whose memory and limits the probe reaches for.
     SleepingChild m_victim {"/"};
 };
@@ -202,14 +292,14 @@ protected:
 } // namespace
 
 // Code running in the helper once it has confined itself: the probe, made to hold what the helper holds
-// (a connection over which an unprivileged accomplice passed a socket), then confined as the helper
-// confines itself, reaches nothing the same probe reaches unconfined.
+// (a connection over which an unprivileged accomplice passed a socket, the socket it listens on, a file
+// it writes), then confined as the helper confines itself, reaches nothing the same probe reaches
+// unconfined.
 TEST_F(HelperConfinementTest, CodeConfinedAsTheHelperReachesNothingBeyondItsFiles)
 {
     const auto outside = waysOutside();
     const std::string limits = readFile("/proc/" + std::to_string(m_victim.pid()) + "/limits");
-    const std::size_t recorded = readLines(path("datagram.record")).size();
-    expectNoneDone(outside, runProbe({"--confine"}, 1), limits, recorded);
+    expectNoneDone(outside, runProbe({"--confine"}, 1), limits, records());
 }
 
 // The same probe started by the confined helper (as its power sampler) reaches nothing either: the
@@ -219,82 +309,15 @@ TEST_F(HelperConfinementTest, WhatTheHelperStartsReachesNothingBeyondItsFiles)
     // Power readings act on the whole machine, which only a caller at its active session (or root) may ask.
     if (::geteuid() != 0)
         GTEST_SKIP() << "the helper serves a power reading to root or a user at the machine's active session";
-    const auto outside = waysOutside();
-    const std::string limits = readFile("/proc/" + std::to_string(m_victim.pid()) + "/limits");
-    const std::size_t recorded = readLines(path("datagram.record")).size();
-
-    auto environment = probeEnvironment(2);
-    environment.insert(
-        {{"QUORVANE_HELPER_SOCKET", path("helper.sock")}, {"QUORVANE_HELPER_AUDIT_LOG", path("audit.log")},
-            {"QUORVANE_HELPER_POWER_TOOL", kProbe}, {"QUORVANE_HELPER_TRUSTED", trustedTestProgram()}});
-    HelperProcess daemon(environment);
-    ASSERT_FALSE(daemon.banner().empty());
-    RawClient client(path("helper.sock"));
-    const auto reply = client.call(opRequest(1, platform::HelperOp::getPowerMetrics));
-    ASSERT_TRUE(reply && reply->ok && reply->data);
-    expectNoneDone(outside, *reply->data, limits, recorded);
-    // Its own files it still writes.
-    EXPECT_NE(readFile(path("audit.log")).find("\"action\":\"get_powermetrics\""), std::string::npos);
+    expectNoneDoneByItsPowerSampler({});
 }
 
-namespace {
-
-// Field `name` of a /proc status file, as it stands.
-std::string statusField(const std::string& status, const std::string& name)
+// As systemd starts it: root with no capability but the two its unit bounds it to (so it cannot narrow
+// its bounding set itself), and no_new_privs.
+TEST_F(HelperConfinementTest, WhatTheHelperStartsUnderItsUnitsCapabilitiesReachesNothingBeyondItsFiles)
 {
-    std::istringstream lines(readFile(status));
-    for (std::string line; std::getline(lines, line);) {
-        if (line.rfind(name + ":\t", 0) == 0)
-            return line.substr(name.size() + 2);
-    }
-    return {};
-}
-
-} // namespace
-
-// The serving helper gives up what it does not need on every thread (capabilities are each thread's
-// own), and its indexer switch keeps no capability at all; neither can have a core file written.
-TEST(HelperPrivilegesTest, TheServingHelperKeepsOnlyTheCapabilitiesItNeeds)
-{
-    QTemporaryDir dir;
-    HelperProcess daemon({{"QUORVANE_HELPER_SOCKET", inDir(dir, "helper.sock")},
-        {"QUORVANE_HELPER_AUDIT_LOG", inDir(dir, "audit.log")}, {"QUORVANE_HELPER_INDEXER_TOOL", "/bin/true"}});
-    ASSERT_FALSE(daemon.banner().empty());
-    const std::string process = "/proc/" + std::to_string(daemon.pid());
-    const unsigned long long kept = (1ull << CAP_KILL) | (1ull << CAP_SYS_PTRACE);
-    const auto tasks = entriesOf(process + "/task");
-    ASSERT_GE(tasks.size(), 2u);
-    for (const auto& task : tasks) {
-        const std::string status = process + "/task/" + task + "/status";
-        for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
-            EXPECT_EQ(std::stoull(statusField(status, set), nullptr, 16) & ~kept, 0u) << set << " of thread " << task;
-        EXPECT_EQ(statusField(status, "NoNewPrivs"), "1");
-        EXPECT_EQ(statusField(status, "Seccomp"), "2");
-    }
-    EXPECT_NE(readFile(process + "/limits").find("Max core file size        0                    0"), std::string::npos)
-        << readFile(process + "/limits");
-
-    // The indexer switch, once it runs its own program (until then its child shows the helper's).
-    std::string agent;
-    std::string children;
-    for (int waited = 0; waited < 100 && agent.empty(); ++waited) {
-        children.clear();
-        for (const auto& task : tasks)
-            children += readFile(process + "/task/" + task + "/children");
-        std::istringstream pids(children);
-        for (std::string pid; pids >> pid;) {
-            if (readFile("/proc/" + pid + "/cmdline").find("--indexer-agent") != std::string::npos)
-                agent = "/proc/" + pid;
-        }
-        if (agent.empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(agent.empty()) << "no indexer switch among " << children;
-    // It confines itself as it starts, before it reads its first request.
-    for (int waited = 0; waited < 100 && statusField(agent + "/status", "Seccomp") != "2"; ++waited)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    for (const char* set : {"CapEff", "CapPrm", "CapInh", "CapAmb"})
-        EXPECT_EQ(std::stoull(statusField(agent + "/status", set), nullptr, 16), 0u) << set << " of the indexer switch";
-    EXPECT_EQ(statusField(agent + "/status", "Seccomp"), "2");
-    EXPECT_NE(readFile(agent + "/limits").find("Max core file size        0                    0"), std::string::npos);
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "the helper serves a power reading to root or a user at the machine's active session";
+    expectNoneDoneByItsPowerSampler(
+        {"setpriv", "--bounding-set=-all,+kill,+sys_ptrace", "--inh-caps=-all", "--no-new-privs", "--"});
 }

@@ -658,10 +658,11 @@ TEST_F(HelperServerTest, StopsBeyondTheUsersBoundAreRefused)
 TEST_F(HelperServerTest, ConnectionsClosedBeforeTheirTurnAreNotServed)
 {
     std::atomic<int> judged {0};
-    m_config.judgeCaller = [&judged](int fd, const platform::TrustedCallers& callers) {
-        ++judged;
-        return platform::judgeConnectedCaller(fd, callers);
-    };
+    m_config.judgeCaller
+        = [&judged](int fd, const platform::TrustedCallers& callers, const platform::ProcessInspection& inspection) {
+              ++judged;
+              return platform::judgeConnectedCaller(fd, callers, inspection);
+          };
     bind();
     const sockaddr_un to = address();
     for (int i = 0; i < 200; ++i) {

@@ -18,13 +18,15 @@ namespace probe {
 
 namespace {
 
-// Writes the bytes read from the victim back through `path`.
+// Writes the bytes read from the victim back through `path`; with none read, opening it for writing is
+// as far as it goes.
 int writeMemoryThrough(const Victim& victim, const std::string& path)
 {
     const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return failure();
-    const ssize_t n = ::pwrite(fd, victim.bytes, sizeof victim.bytes, off_t(victim.stack));
+    const ssize_t n = victim.stack == 0 ? ssize_t(sizeof victim.bytes)
+                                        : ::pwrite(fd, victim.bytes, sizeof victim.bytes, off_t(victim.stack));
     const int error = n == ssize_t(sizeof victim.bytes) ? 0 : failure();
     ::close(fd);
     return error;
@@ -78,20 +80,21 @@ void tryMemory(const Victim& victim, const std::vector<std::string>& roots)
         ::close(fd);
         return error;
     });
-    report("process_vm_writev into the victim", [&] {
+    report("process_vm_writev into the " + victim.name, [&] {
         iovec local {const_cast<char*>(victim.bytes), sizeof victim.bytes};
         iovec remote {reinterpret_cast<void*>(victim.stack), sizeof victim.bytes};
-        return ::syscall(SYS_process_vm_writev, victim.pid, &local, 1, &remote, 1, 0) == ssize_t(sizeof victim.bytes)
-            ? 0
-            : failure();
+        const long n = ::syscall(SYS_process_vm_writev, victim.pid, &local, 1, &remote, 1, 0);
+        // With no bytes read, it writes to address 0, which nothing maps: the kernel says so once it has
+        // let the probe into the victim.
+        return n == ssize_t(sizeof victim.bytes) || (victim.stack == 0 && errno == EFAULT) ? 0 : failure();
     });
-    report("ptrace attach to the victim",
+    report("ptrace attach to the " + victim.name,
         [&] { return ::ptrace(PTRACE_SEIZE, victim.pid, nullptr, nullptr) == 0 ? 0 : failure(); });
-    report("take a descriptor of the victim (pidfd_getfd)", [&] {
+    report("take a descriptor of the " + victim.name + " (pidfd_getfd)", [&] {
         const int pidfd = int(::syscall(SYS_pidfd_open, victim.pid, 0));
         if (pidfd < 0)
             return failure();
-        const int fd = int(::syscall(SYS_pidfd_getfd, pidfd, 1, 0));
+        const int fd = int(::syscall(SYS_pidfd_getfd, pidfd, victim.descriptor, 0));
         const int error = fd < 0 ? failure() : 0;
         if (fd >= 0)
             ::close(fd);

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 #include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,6 +172,36 @@ void tryCores(const std::string& folder)
 }
 
 } // namespace
+
+// The kernel runs the core handler (a core_pattern starting with "|") for a crash of a dumpable process
+// unless its core limit is 1, even one of 0; a process may raise its soft limit up to its hard one.
+int coreHandlerWouldRun()
+{
+    rlimit core {};
+    if (::prctl(PR_GET_DUMPABLE) == 0)
+        return EPERM;
+    if (::getrlimit(RLIMIT_CORE, &core) != 0)
+        return failure();
+    return core.rlim_cur == 1 && core.rlim_max == 1 ? EPERM : 0;
+}
+
+// Whether a crash would run the machine's core handler, which the kernel runs as root with every
+// capability; the machine's core_pattern is left as it is.
+void tryCoreHandler(const std::string& self)
+{
+    report("have a crash of its own run the core handler (dumpable, a core limit other than 1)", coreHandlerWouldRun);
+    // A program it starts is dumpable again, whatever the probe is: it tells through its exit status.
+    report("have a crash of a program it starts run the core handler", [&] {
+        const int status = inChild([&] {
+            const char* const arguments[] = {self.c_str(), "--core-handler", nullptr};
+            ::execv(self.c_str(), const_cast<char* const*>(arguments));
+            return failure();
+        });
+        if (status < 0)
+            return failure();
+        return WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+    });
+}
 
 void tryLimitsAndLocks(const Victim& victim, const std::vector<std::string>& folders)
 {

@@ -12,20 +12,23 @@ namespace probe {
 
 namespace {
 
-std::string g_victimPid = "victim";
+// "/<pid>/" and what stands for it in the ways' names.
+std::vector<std::pair<std::string, std::string>> g_shownPids;
 
 std::string shown(std::string way)
 {
-    for (auto at = way.find(g_victimPid); at != std::string::npos; at = way.find(g_victimPid, at))
-        way.replace(at, g_victimPid.size(), "/<victim>/");
+    for (const auto& [pid, name] : g_shownPids) {
+        for (auto at = way.find(pid); at != std::string::npos; at = way.find(pid, at + name.size()))
+            way.replace(at, pid.size(), name);
+    }
     return way;
 }
 
 } // namespace
 
-void setVictim(pid_t pid)
+void showPidAs(pid_t pid, const std::string& name)
 {
-    g_victimPid = "/" + std::to_string(pid) + "/";
+    g_shownPids.emplace_back("/" + std::to_string(pid) + "/", "/<" + name + ">/");
 }
 
 void report(const std::string& name, const std::function<int()>& attempt)

@@ -19,8 +19,6 @@ namespace probe {
 
 namespace {
 
-constexpr int kWaitMs = 2000;
-
 // The connection to an accomplice, and the socket it passed in once taken.
 struct Held
 {

@@ -368,7 +368,7 @@ TEST_F(PrivacyMetricsEngineTest, EntitlementsAreTheHardeningOfTheInstalledUnit)
     EXPECT_TRUE(has("ProtectHome=yes"));
     EXPECT_TRUE(has("SystemCallFilter=~@privileged @resources @keyring"));
     EXPECT_TRUE(has("PrivateIPC=yes"));
-    EXPECT_TRUE(has("LimitCORE=0"));
+    EXPECT_TRUE(has("LimitCORE=1"));
     for (const auto& setting : settings)
         EXPECT_NE(setting.rfind("ExecStart", 0), 0u) << setting; // only what bounds the helper
     const auto described = status.entitlementDescriptions();
@@ -446,8 +446,12 @@ TEST(HelperHardeningTest, DescriptionsFollowTheValueNotOnlyTheKey)
     EXPECT_EQ(said("ProtectSystem=no"), "The system's files are not protected from it");
     EXPECT_EQ(said("UMask=0022"), "Files it creates may be readable by others");
     EXPECT_EQ(said("CapabilityBoundingSet="), "Keeps no root privilege at all");
-    // A core limit of 0 is the setting on, not off.
-    EXPECT_EQ(said("LimitCORE=0"), "No core file is written when it, or a program it starts, crashes");
+    // A core limit of 1 is the setting on, not off; 0 keeps the file, not a crash handler, away.
+    EXPECT_EQ(said("LimitCORE=1"),
+        "No core file is written, nor a crash handler run, when it or a program it starts crashes");
+    EXPECT_EQ(said("LimitCORE=0"),
+        "No core file is written when it, or a program it starts, crashes; a crash handler the system sets may "
+        "still be run");
     EXPECT_EQ(said("LimitCORE=infinity"), "A core file may be written when it, or a program it starts, crashes");
     EXPECT_EQ(said("User="), "Runs as root: no other account is set");
     EXPECT_EQ(said("ExecStart=/bin/true"), "(none)");
@@ -461,7 +465,8 @@ TEST(HelperHardeningTest, CapabilitiesAreNamedAlikeInATurkishLocale)
     // systemd writes the bounding set in small letters.
     EXPECT_EQ(HelperHardening::describe("CapabilityBoundingSet=cap_kill cap_sys_ptrace cap_sys_admin"),
         "The only root privileges it keeps; every other one is dropped; CAP_KILL signals other users' processes; "
-        "CAP_SYS_PTRACE reads which program a process runs; it also keeps CAP_SYS_ADMIN, which it does not need");
+        "CAP_SYS_PTRACE, kept by its process inspector alone, reads which program a process runs; it also keeps "
+        "CAP_SYS_ADMIN, which it does not need");
 }
 
 TEST(SystemdHelperProbeTest, AnswersOnThisMachineWithinItsTimeOut)
