@@ -310,7 +310,7 @@ std::optional<std::string> HelperImplementation::wrongTarget(
     // it nor, later, continues it, so that a pause the user made is kept.
     const bool stoppedAlready = target && (target->state == 'T' || target->state == 't');
     if (request.signal == SIGSTOP && stoppedAlready
-        && !m_context.suspended().contains(request.pid, target->startTimeTicks))
+        && !m_context.suspended().listed(request.pid, target->startTimeTicks))
         return what + ": it was stopped already, not by the helper, which leaves it as it is.";
     return std::nullopt;
 }
@@ -330,14 +330,16 @@ HelperReply HelperImplementation::sendSignal(const HelperRequest& request)
 
     // The checks below read /proc; one that could not read what it needs must not let the signal through,
     // nor may a target that could not be pinned for want of a descriptor.
+    const auto entry = target ? m_context.suspended().listed(pid, target->startTimeTicks) : std::nullopt;
     std::optional<platform::ExecutableFacts> executable;
     const auto spared = stop ? sparedFromStop(pid, target ? target->startTimeTicks : 0, executable)
                              : std::optional<std::vector<pid_t>>(std::vector<pid_t>());
-    if (!stop && target && !target->kernelThread)
+    if (!stop && target && !target->kernelThread && !entry)
         executable = m_context.inspection().executable(pid);
-    // Named by its executable where that can be examined, as the same process; by its command line else.
-    std::string name = target ? target->name : std::string();
-    if (target && executable && executable->startTime == target->startTimeTicks && !executable->path.empty())
+    // Named as the helper listed it, or by its executable where that can be examined, as the same
+    // process; by its command line else.
+    std::string name = entry ? entry->name : target ? target->name : std::string();
+    if (!entry && target && executable && executable->startTime == target->startTimeTicks && !executable->path.empty())
         name = platform::ProcessTable::nameFromExeTarget(executable->path);
     const int shortage = pinned.infoError != 0           ? pinned.infoError
         : platform::isShortOfResources(pinned.openError) ? pinned.openError
@@ -368,7 +370,7 @@ HelperReply HelperImplementation::sendSignal(const HelperRequest& request)
     }
     // Resuming a process this helper stopped is always safe, so it is never limited: a limit there
     // would leave the user's processes stopped. Stops, and resumes of anything else, count.
-    const bool resumesItsStop = !stop && target && m_context.suspended().contains(pid, target->startTimeTicks);
+    const bool resumesItsStop = !stop && entry.has_value();
     if (!resumesItsStop) {
         if (auto refused = refuseOverSignalRate(request, callerUid)) {
             if (listed)

@@ -173,11 +173,12 @@ std::vector<SuspendedProcess> SuspendedProcesses::processes() const
     return m_processes;
 }
 
-bool SuspendedProcesses::contains(pid_t pid, std::uint64_t startTime) const
+std::optional<SuspendedProcess> SuspendedProcesses::listed(pid_t pid, std::uint64_t startTime) const
 {
     std::lock_guard lock(m_mutex);
-    return std::any_of(m_processes.begin(), m_processes.end(),
+    const auto found = std::find_if(m_processes.begin(), m_processes.end(),
         [&](const SuspendedProcess& p) { return p.pid == pid && p.startTime == startTime; });
+    return found != m_processes.end() ? std::optional(*found) : std::nullopt;
 }
 
 bool SuspendedProcesses::holdsStopsOf(const SuspendingCaller& caller) const

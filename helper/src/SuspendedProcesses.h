@@ -58,8 +58,9 @@ public:
 
     bool indexerPaused() const;
     std::vector<SuspendedProcess> processes() const;
-    // Whether the helper stopped the process `pid` that started at `startTime`, and has not resumed it.
-    bool contains(pid_t pid, std::uint64_t startTime) const;
+    // The entry of the process `pid` that started at `startTime`, if the helper stopped it and has not
+    // resumed it.
+    std::optional<SuspendedProcess> listed(pid_t pid, std::uint64_t startTime) const;
     // Whether any listed process was stopped by `caller`.
     bool holdsStopsOf(const SuspendingCaller& caller) const;
     // The callers that listed processes were stopped by, each once.
