@@ -81,6 +81,8 @@ const char* const kInspectorCalls[] = {
     "faccessat faccessat2",
     // its channels, and its journal
     "recvfrom write writev poll ppoll",
+    // a pipe of its own, through which the sanitizers' runtime tells whether memory may be read
+    "pipe pipe2",
     // signals and time
     "rt_sigaction rt_sigprocmask rt_sigreturn sigaltstack nanosleep clock_nanosleep clock_gettime "
     "clock_getres getrandom uname getpid gettid getuid geteuid getgid getegid getrlimit",
