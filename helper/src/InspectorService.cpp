@@ -47,10 +47,6 @@ void serveChannel(int channel, const platform::ProcessInspection& inspection)
     }
 }
 
-} // namespace
-
-namespace {
-
 void fill(Answer& answer, const platform::ExecutableFacts& facts)
 {
     answer.startTime = facts.startTime;

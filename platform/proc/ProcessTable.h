@@ -92,7 +92,7 @@ public:
     static std::string nameFromExeTarget(std::string_view target);
     // The name ProcessInfo::name describes, for the process folder pidText below procFd.
     static std::string executableName(int procFd, const char* pidText, bool kernelThread, std::string_view comm);
-    // The same, but for the exe link.
+    // The same without the exe link: argv[0]'s file name, else the kernel's comm.
     static std::string commandLineName(int procFd, const char* pidText, bool kernelThread, std::string_view comm);
 
 private:
