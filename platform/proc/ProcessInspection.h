@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/io/UniqueFd.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <optional>
@@ -57,6 +59,9 @@ public:
     Holding socketHeldWithin(std::uint64_t inode, pid_t pid, std::uint64_t startTime) const override;
 
 private:
+    // The process's folder in /proc, opened to read beneath; invalid, with errno set, when there is none.
+    UniqueFd folderOf(pid_t pid) const;
+
     std::string m_root;
 };
 

@@ -6,6 +6,7 @@
 #include "helper/src/CallerWatch.h"
 #include "helper/src/SuspendedProcesses.h"
 #include "platform/proc/Pidfd.h"
+#include "platform/proc/ProcessInspection.h"
 #include "platform/proc/ProcessTable.h"
 #include "platform/security/ConnectedCaller.h"
 
@@ -18,6 +19,7 @@
 #include <fstream>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 using namespace helpertest;
 
@@ -225,6 +227,30 @@ TEST(CallerCheckShortageTest, ACallerWhoseEndCannotBeLookedUpForAnyReasonIsUnche
     });
     if (code == 77)
         GTEST_SKIP() << "the kernel names no socket's peer, or takes no seccomp filter";
+    EXPECT_EQ(code, 0);
+}
+
+// Whether a process holds the caller's end decides whether a stop spares it: with no descriptor free
+// to look, that is not known, and must not be taken for "holds nothing".
+TEST(CallerCheckShortageTest, AHolderLookedForWithNoDescriptorFreeIsNotTakenForHoldingNothing)
+{
+    skipUnderSanitizers();
+    const int code = runInChild([] {
+        int pair[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
+            return 2;
+        struct stat end
+        {
+        };
+        const auto self = platform::ProcessTable().info(::getpid());
+        if (::fstat(pair[0], &end) != 0 || !self)
+            return 3;
+        const platform::DirectInspection inspection;
+        if (inspection.socketHeldWithin(end.st_ino, ::getpid(), self->startTimeTicks).held != true)
+            return 4;
+        while (::dup(pair[0]) >= 0) { }
+        return inspection.socketHeldWithin(end.st_ino, ::getpid(), self->startTimeTicks).held ? 5 : 0;
+    });
     EXPECT_EQ(code, 0);
 }
 
