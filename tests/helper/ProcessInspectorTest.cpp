@@ -252,9 +252,12 @@ TEST(ProcessInspectorTest, AHelperWhoseInspectorEndedStopsAndResumesWhatItHeld)
     }
     ASSERT_GT(inspector, 0);
     ASSERT_TRUE(signalChild(inspector, SIGKILL));
-    // The next caller finds it gone; the helper serves it no more.
+    // The next caller finds it gone; the helper serves it no more. It judges the caller as it accepts
+    // the connection, and may have closed it before the request is written: the write may fail.
     RawClient client(socket);
-    const auto reply = client.call(signalRequest(1, SIGCONT, target.pid()));
+    ASSERT_TRUE(client.connected());
+    platform::writeLine(client.fd(), platform::encodeHelperRequest(signalRequest(1, SIGCONT, target.pid())), 5s);
+    const auto reply = client.reply();
     EXPECT_FALSE(reply && reply->ok);
     EXPECT_EQ(daemon.wait(), 1);
     EXPECT_TRUE(waitForState(target.pid(), 'S'));
